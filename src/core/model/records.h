@@ -1,0 +1,189 @@
+#pragma once
+// Byte layouts of the standard configuration blocks and the records inside them.
+// Offsets of a parameter record are relative to the record (PortBlock offset 42).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sv {
+
+// Words every configuration block starts with.
+namespace BlockOff {
+inline constexpr std::size_t Length = 0;
+inline constexpr std::size_t Checksum = 2;
+inline constexpr std::size_t Version = 4;
+} // namespace BlockOff
+inline constexpr std::uint16_t FormatVersion = 104;
+
+namespace PortBlockOff {
+inline constexpr std::size_t Size = 512;
+inline constexpr std::size_t Protocol = 6;
+inline constexpr std::size_t Description = 8;
+inline constexpr std::size_t DescriptionWidth = 32;
+inline constexpr std::size_t RecordSize = 40;
+inline constexpr std::size_t Record = 42;
+inline constexpr std::size_t RecordRoom = 430;
+inline constexpr std::size_t Flags = 472;
+inline constexpr std::size_t Mapping = 474;
+inline constexpr std::size_t MappingSize = 36;
+inline constexpr std::size_t BlockId = 510;
+} // namespace PortBlockOff
+inline constexpr std::uint16_t PortFlagMappingInUse = 0x0001;
+inline constexpr std::uint16_t BlockIdPort1 = 0x8011;
+inline constexpr std::uint16_t BlockIdPort2 = 0x9011;
+inline constexpr std::uint16_t BlockIdDataMap = 0xB011;
+
+// ModbusPortParams, 219 bytes.
+namespace ModbusOff {
+inline constexpr std::size_t Protocol = 0;
+inline constexpr std::size_t Slave = 2;
+inline constexpr std::size_t DataBits = 3;
+inline constexpr std::size_t Parity = 4;
+inline constexpr std::size_t BaudRate = 5;     // uint32
+inline constexpr std::size_t Turnaround = 9;   // uint32
+inline constexpr std::size_t AlwaysOne = 13;
+inline constexpr std::size_t Timeout = 14;     // uint16
+inline constexpr std::size_t RouteCount = 16;
+inline constexpr std::size_t Routes = 17;      // 32 x SerialRoutingEntry
+inline constexpr std::size_t Size = 219;
+} // namespace ModbusOff
+
+// Df1PortParams, 220 bytes.
+namespace Df1Off {
+inline constexpr std::size_t Protocol = 0;
+inline constexpr std::size_t Slave = 2;
+inline constexpr std::size_t DataBits = 3;
+inline constexpr std::size_t Parity = 4;
+inline constexpr std::size_t PortType = 5;
+inline constexpr std::size_t BaudRate = 6;     // uint32
+inline constexpr std::size_t Turnaround = 10;  // uint32
+inline constexpr std::size_t Timeout = 14;     // uint16
+inline constexpr std::size_t StationId = 16;
+inline constexpr std::size_t RouteCount = 17;
+inline constexpr std::size_t Routes = 18;
+inline constexpr std::size_t Flags = 210;      // uint16
+inline constexpr std::size_t Size = 220;
+} // namespace Df1Off
+inline constexpr std::uint16_t Df1FlagBcc = 0x0010;
+
+// ModbusTcpPortParams, 283 bytes.
+namespace TcpOff {
+inline constexpr std::size_t Protocol = 0;
+inline constexpr std::size_t IpAddress = 2;    // 4 bytes, most significant first
+inline constexpr std::size_t SubnetMask = 6;
+inline constexpr std::size_t RouteCount = 11;
+inline constexpr std::size_t Routes = 12;      // 256 bytes
+inline constexpr std::size_t RouteArea = 256;
+inline constexpr std::size_t Client = 268;
+inline constexpr std::size_t NoActivity = 271; // uint16, seconds
+inline constexpr std::size_t Response = 273;   // uint16, ms
+inline constexpr std::size_t Size = 283;
+} // namespace TcpOff
+
+// DeviceNetSlavePortParams, 19 bytes.
+namespace DnetOff {
+inline constexpr std::size_t Protocol = 0;
+inline constexpr std::size_t Word11 = 2;
+inline constexpr std::size_t Mac = 4;
+inline constexpr std::size_t Baud = 5;         // 0 125k, 1 250k, 2 500k
+inline constexpr std::size_t InputSize = 6;
+inline constexpr std::size_t OutputSize = 8;
+inline constexpr std::size_t Size = 19;
+} // namespace DnetOff
+
+// ProfibusProxyPortParams, 414 bytes.
+namespace ProxyOff {
+inline constexpr std::size_t Protocol = 0;
+inline constexpr std::size_t Word2 = 2;
+inline constexpr std::size_t Address = 4;
+inline constexpr std::size_t BaudCode = 5;
+inline constexpr std::size_t Ident = 6;
+inline constexpr std::size_t ParamLength = 8;
+inline constexpr std::size_t Params = 9;       // 160 bytes
+inline constexpr std::size_t ParamRoom = 160;
+inline constexpr std::size_t ConfigLength = 169;
+inline constexpr std::size_t Config = 170;     // 244 bytes
+inline constexpr std::size_t ConfigRoom = 244;
+inline constexpr std::size_t Size = 414;
+} // namespace ProxyOff
+
+// ProfibusSlavePortParams, 10 bytes.
+namespace PbSlaveOff {
+inline constexpr std::size_t Protocol = 0;
+inline constexpr std::size_t Word0 = 2;
+inline constexpr std::size_t Address = 4;
+inline constexpr std::size_t Byte255 = 5;
+inline constexpr std::size_t BaudMask = 6;
+inline constexpr std::size_t DiagSize = 8;
+inline constexpr std::size_t Size = 10;
+} // namespace PbSlaveOff
+
+// SerialRoutingEntry, 6 bytes.
+namespace SerialRouteOff {
+inline constexpr std::size_t FirstId = 0;
+inline constexpr std::size_t IdCount = 1;
+inline constexpr std::size_t RadioId = 2;
+inline constexpr std::size_t Address = 3;
+inline constexpr std::size_t Mode = 4;         // uint16
+inline constexpr std::size_t Size = 6;
+} // namespace SerialRouteOff
+
+// TcpRoutingEntry, 8 bytes.
+namespace TcpRouteOff {
+inline constexpr std::size_t FirstId = 0;
+inline constexpr std::size_t IdCount = 1;
+inline constexpr std::size_t IpAddress = 2;
+inline constexpr std::size_t FirstUnitId = 6;
+inline constexpr std::size_t Flags = 7;
+inline constexpr std::size_t Size = 8;
+} // namespace TcpRouteOff
+inline constexpr std::size_t MaxRoutes = 32;
+
+// DataMappingSetup of Modbus and Modbus TCP ports (at PortBlock offset 474).
+namespace MappingOff {
+inline constexpr std::size_t SlaveId = 0;
+inline constexpr std::size_t InputRegister = 1;
+inline constexpr std::size_t OutputRegister = 3;
+inline constexpr std::size_t BitData = 9;
+} // namespace MappingOff
+
+// DataMappingSetup of DF1 ports.
+namespace Df1MappingOff {
+inline constexpr std::size_t SlaveId = 0;
+inline constexpr std::size_t InputFile = 1;
+inline constexpr std::size_t InputElement = 3;
+inline constexpr std::size_t OutputFile = 5;
+inline constexpr std::size_t OutputElement = 7;
+} // namespace Df1MappingOff
+
+namespace DataMapOff {
+inline constexpr std::size_t EntrySize = 392;
+inline constexpr std::size_t EntryCount = 394;
+inline constexpr std::size_t Entries = 396;
+inline constexpr std::size_t Fixed = 398;      // length of a block without entries
+inline constexpr std::size_t Room = 61838;     // 398 + 64 x 960
+} // namespace DataMapOff
+inline constexpr std::size_t MaxTransferEntries = 960;
+
+// TransferEntry, 64 bytes.
+namespace EntryOff {
+inline constexpr std::size_t SourceProtocol = 0;
+inline constexpr std::size_t DestProtocol = 2;
+inline constexpr std::size_t SourcePort = 4;
+inline constexpr std::size_t DestPort = 5;
+inline constexpr std::size_t Length = 6;
+inline constexpr std::size_t Word0 = 8;
+inline constexpr std::size_t Word10 = 10;
+inline constexpr std::size_t ChangeOfState = 12;
+inline constexpr std::size_t Word0011 = 14;
+inline constexpr std::size_t Source = 16;
+inline constexpr std::size_t Dest = 40;
+inline constexpr std::size_t Size = 64;
+} // namespace EntryOff
+inline constexpr std::size_t DataRefSize = 24;
+
+inline constexpr std::size_t PortDescriptorSize = 64;
+
+inline constexpr std::size_t StandardImageSize = 2 * PortBlockOff::Size + DataMapOff::Room; // 62862
+
+} // namespace sv
