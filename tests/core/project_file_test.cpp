@@ -1,0 +1,465 @@
+// Standard project files: header, blocks, sections, version 103 records,
+// every refusal message, and a save that never destroys the previous file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "fake_prompter.h"
+#include "model/project_file.h"
+#include "project_bytes.h"
+
+using namespace sv;
+using sv::test::FakePrompter;
+using sv::test::FileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("sv-test-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::uint8_t> readAll(const fs::path& p)
+{
+    std::vector<std::uint8_t> v;
+    EXPECT_TRUE(readProjectFile(p, v));
+    return v;
+}
+
+// Loads a file the way the main window does: header first, then the standard loader.
+int load(const std::vector<std::uint8_t>& file, StandardProject& p, FakePrompter& pr)
+{
+    auto h = ReadProjectHeader(file, pr);
+    if (!h)
+        return -1;
+    return LoadStandardProject(file, *h, p, pr);
+}
+
+MapDevice makeDevice(int i, int modules)
+{
+    MapDevice d;
+    d.setName("Device " + std::to_string(i));
+    d.setPort(1);
+    d.setProtocol(1040);
+    d.setSlaveId(static_cast<std::uint8_t>(10 + i));
+    d.setDf1Word(0x1234);
+    d.setMappingMode(1);
+    d.setMappingOrder(static_cast<std::uint8_t>(i % 8));
+    for (int m = 0; m < modules; ++m) {
+        MapModule mod;
+        mod.setName("Module " + std::to_string(m));
+        mod.setMarker(ModuleMarkerModbus);
+        mod.setItemCount(2);
+        mod.item(0).setType(false, ItemUnit::Words);
+        mod.item(0).setRegisterType(4);
+        mod.item(0).setFirst(static_cast<std::uint16_t>(100 * m + 1));
+        mod.item(0).setCount(10);
+        mod.item(1).setType(true, ItemUnit::Bits);
+        mod.item(1).setBitNumber(3);
+        mod.item(1).setCount(16);
+        mod.item(1).setChangeOfState(0xBEEF);
+        d.modules.push_back(mod);
+    }
+    d.bytes[MapDeviceOff::ModuleCount] = static_cast<std::uint8_t>(modules);
+    return d;
+}
+
+// A valid version 104 D/E file with the given blocks, built from the layout alone.
+FileBytes fileWithBlocks(unsigned kind = 0x4703, unsigned version = 104)
+{
+    FileBytes f;
+    f.header(kind, version);
+    f.raw(test::portBlock(0, {}, 0x8011)).raw(test::portBlock(0, {}, 0x9011)).raw(test::dataMapBlock(0));
+    return f;
+}
+
+} // namespace
+
+TEST(ProjectHeader, EditorNumberFromProductVersion)
+{
+    struct {
+        const char* text;
+        std::uint16_t number;
+    } cases[] = {{"1.01.15", 10115}, {"1.04.00", 10400}, {"12.34.56.78", 12345}, {"2.1b", 21}, {"", 0}, {"x1", 0}};
+    for (auto& c : cases)
+        EXPECT_EQ(EditorNumber(c.text), c.number) << c.text;
+}
+
+TEST(ProjectHeader, Layout)
+{
+    auto b = makeProjectHeader(0x4704, 10115).toBytes();
+    const std::uint8_t want[16] = {0x04, 0x47, 104, 0, 0xF7, 0x47, 'V', 'r', '0', '1', '.', '0', '4', 0, 0x83, 0x27};
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), want));
+    EXPECT_EQ(ProjectHeader::fromBytes(b).versionString(), "Vr01.04");
+}
+
+TEST(ProjectHeader, RefusesShortFilesAndWrongSignatures)
+{
+    FakePrompter pr;
+    std::vector<std::uint8_t> shortFile(15, 0);
+    EXPECT_FALSE(ReadProjectHeader(shortFile, pr));
+    FileBytes f;
+    f.header(0x4703, 104, 0x47F8);
+    EXPECT_FALSE(ReadProjectHeader(f.b, pr));
+    ASSERT_EQ(pr.shown.size(), 2u);
+    for (auto& s : pr.shown)
+        EXPECT_EQ(s, (test::Shown{"Invalid Project File!", "Error", Icon::Error}));
+}
+
+TEST(ProjectFile, NewProjectIsWrittenByteExact)
+{
+    TempDir dir;
+    StandardProject p;
+    FakePrompter pr;
+    ASSERT_EQ(SaveStandardProject(dir / "new.prj", p, pr, 10400), 0);
+    auto a = readAll(dir / "new.prj");
+    ASSERT_EQ(a.size(), 1575u);
+    EXPECT_EQ(le16(a, 16 + 2), 424);
+    EXPECT_EQ(le16(a, 16 + 512 + 2), 440);
+    EXPECT_EQ(le16(a, 16 + 1024), 398);
+    EXPECT_EQ(le16(a, 16 + 1024 + 2), 361);
+    // Sections: device list with count 0, no device sections, both descriptors.
+    std::size_t s = 16 + 1024 + 398;
+    EXPECT_EQ(le16(a, s), 0x8A34);
+    EXPECT_EQ(le32(a, s + 2), 0u);
+    EXPECT_EQ(a[s + 6], 0);
+    EXPECT_EQ(le16(a, s + 7), 0x8A36);
+
+    // Saving twice gives identical files; the project is no longer modified.
+    ASSERT_EQ(SaveStandardProject(dir / "new.prj", p, pr, 10400), 0);
+    EXPECT_EQ(readAll(dir / "new.prj"), a);
+    EXPECT_FALSE(p.config.isModified());
+    EXPECT_TRUE(pr.shown.empty());
+}
+
+TEST(ProjectFile, FiveDevicesAndDescriptorsRoundTrip)
+{
+    StandardProject p;
+    p.kind = ProjectKind::StandardEP;
+    p.config.description = "Line 4 gateway";
+    p.config.ResetPort(0, ProtocolIndex::ModbusMaster);
+    p.config.ResetPort(1, ProtocolIndex::ProfibusSlave);
+    for (int i = 0; i < 5; ++i)
+        p.config.deviceList.devices.push_back(makeDevice(i, i + 1));
+    p.config.descriptors[0][0] = 0x10;
+    p.config.descriptors[1].fill(0x5A);
+    putLe16(p.config.dataMap, 394, 3);
+    p.config.dataMap[396 + 64 * 2 + 63] = 0x42;
+
+    auto file = SerializeStandardProject(p, 10400);
+    // The five 0x8A35 sections follow the list, each with its slot number.
+    std::size_t devicesBytes = 0;
+    for (int i = 0; i < 5; ++i)
+        devicesBytes += 44 + 86 * static_cast<std::size_t>(i + 1);
+    std::size_t at = 16 + 1024 + 398 + 64 * 3 + 7 + devicesBytes;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(le16(file, at), 0x8A35);
+        EXPECT_EQ(le32(file, at + 2), static_cast<std::uint32_t>(i));
+        at += 6 + 44 + 86 * static_cast<std::size_t>(i + 1);
+    }
+    EXPECT_EQ(le16(file, at), 0x8A36);
+    EXPECT_EQ(file.size(), at + 2 + 128);
+
+    StandardProject q;
+    FakePrompter pr;
+    ASSERT_EQ(load(file, q, pr), 0) << pr.last();
+    EXPECT_EQ(q.kind, ProjectKind::StandardEP);
+    EXPECT_EQ(q.config.description, "Line 4 gateway");
+    EXPECT_EQ(q.config.deviceList, p.config.deviceList);
+    EXPECT_EQ(q.config.descriptors, p.config.descriptors);
+    q.config.BuildImage();
+    EXPECT_EQ(q.config.image, p.config.image);
+    EXPECT_EQ(q.config.entryCount(), 3);
+    EXPECT_EQ(q.config.dataMap[396 + 64 * 2 + 63], 0x42);
+    EXPECT_FALSE(q.config.isModified());
+    EXPECT_EQ(SerializeStandardProject(q, 10400), file);
+}
+
+TEST(ProjectFile, FileEndingAfterTheBlocksLoads)
+{
+    StandardProject p;
+    FakePrompter pr;
+    ASSERT_EQ(load(fileWithBlocks().b, p, pr), 0) << pr.last();
+    EXPECT_TRUE(p.config.deviceList.devices.empty());
+    for (auto& d : p.config.descriptors)
+        for (auto v : d)
+            EXPECT_EQ(v, 0);
+    EXPECT_FALSE(p.config.isModified());
+}
+
+TEST(ProjectFile, Version103ModuleRecordsAreConverted)
+{
+    // One device with one 102-byte module of two items.
+    std::vector<std::uint8_t> dev(44, 0);
+    const char* name = "Old Device";
+    std::copy(name, name + 10, dev.begin());
+    dev[32] = 1;
+    dev[35] = 7;
+    dev[43] = 1;
+    std::vector<std::uint8_t> mod(102, 0);
+    const char* mname = "A module name longer than 16"; // only 16 characters survive
+    std::copy(mname, mname + 28, mod.begin());
+    test::setField(mod, {16, 2, 0xFFF7});
+    test::setField(mod, {18, 2, 0x0102});
+    mod[20] = 9;
+    mod[21] = 2;
+    // Old item: type, flag, first(2), bit, count(2), offset, cos(2).
+    const std::uint8_t item0[10] = {0x05, 4, 0x34, 0x12, 6, 0x20, 0x00, 3, 0xCD, 0xAB};
+    const std::uint8_t item1[10] = {0x08, 3, 0x01, 0x00, 0, 0x02, 0x00, 0, 0, 0};
+    std::copy(item0, item0 + 10, mod.begin() + 22);
+    std::copy(item1, item1 + 10, mod.begin() + 32);
+
+    FileBytes f = fileWithBlocks(0x4703, 103);
+    f.u16(0x8A34).i32(0).u8(1).raw(dev).raw(mod);
+    f.u16(0x8A35).i32(0).raw(dev).raw(mod);
+    f.u16(0x8A36).zeros(128);
+
+    StandardProject p;
+    FakePrompter pr;
+    ASSERT_EQ(load(f.b, p, pr), 0) << pr.last();
+    ASSERT_EQ(p.config.deviceList.devices.size(), 1u);
+    const MapDevice& d = p.config.deviceList.devices[0];
+    EXPECT_EQ(d.name(), "Old Device");
+    EXPECT_EQ(d.slaveId(), 7);
+    ASSERT_EQ(d.modules.size(), 1u);
+    const MapModule& m = d.modules[0];
+    EXPECT_EQ(m.name(), "A module name lo");
+    EXPECT_EQ(m.marker(), 0xFFF7);
+    EXPECT_EQ(le16(m.bytes, 34), 0x0102);
+    EXPECT_EQ(m.bytes[36], 9);
+    EXPECT_EQ(m.itemCount(), 2);
+    MapItem i0 = m.item(0);
+    EXPECT_EQ(i0.type(), 0x05);
+    EXPECT_EQ(i0.registerType(), 4);
+    EXPECT_EQ(i0.fileNumber(), 0);
+    EXPECT_EQ(i0.first(), 0x1234);
+    EXPECT_EQ(i0.bitNumber(), 6);
+    EXPECT_EQ(i0.count(), 0x20);
+    EXPECT_EQ(i0.firstOffset(), 3);
+    EXPECT_EQ(i0.changeOfState(), 0xABCD);
+    EXPECT_EQ(m.item(1).count(), 2);
+    for (std::size_t k = 38 + 24; k < 86; ++k)
+        EXPECT_EQ(m.bytes[k], 0) << k; // items beyond the count stay empty
+
+    // Saved again, the record is in the 86-byte form of version 104.
+    auto out = SerializeStandardProject(p, 10400);
+    EXPECT_EQ(le16(out, 2), 104);
+    EXPECT_EQ(out.size(), 16 + 1024 + 398 + (7 + 44 + 86) + (6 + 44 + 86) + 130);
+}
+
+TEST(ProjectFile, KindIsCorrectedForProfibusPorts)
+{
+    struct {
+        unsigned kind, code1, code2, want;
+    } cases[] = {
+        {0x4703, 1157, 1184, 0x4704}, {0x4703, 1156, 1040, 0x4705}, {0x4703, 1040, 1157, 0x4705},
+        {0x4703, 1184, 1156, 0x4704}, {0x4703, 1040, 1184, 0x4703}, {0x4704, 1157, 1040, 0x4704},
+    };
+    for (auto& c : cases) {
+        FileBytes f;
+        f.header(c.kind);
+        f.raw(test::portBlock(c.code1, {}, 0x8011)).raw(test::portBlock(c.code2, {}, 0x9011)).raw(test::dataMapBlock(0));
+        StandardProject p;
+        FakePrompter pr;
+        ASSERT_EQ(load(f.b, p, pr), 0) << pr.last();
+        EXPECT_EQ(p.kind, c.want) << c.code1 << "/" << c.code2;
+        EXPECT_EQ(p.header.kind, c.kind);
+    }
+}
+
+TEST(ProjectFile, DamagedFilesAreRefusedWithTheirMessage)
+{
+    auto base = [] { return fileWithBlocks(); };
+    auto withSection = [](FileBytes f, std::uint8_t devices, std::uint8_t modules, std::uint8_t items) {
+        f.u16(0x8A34).i32(0).u8(devices);
+        for (int d = 0; d < devices && d < 40; ++d) {
+            std::vector<std::uint8_t> dev(44, 0);
+            dev[43] = modules;
+            f.raw(dev);
+            for (int m = 0; m < modules; ++m) {
+                std::vector<std::uint8_t> mod(86, 0);
+                mod[37] = items;
+                f.raw(mod);
+            }
+        }
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        const char* message;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"version 105", fileWithBlocks(0x4703, 105).b, "Unknown Project File!"});
+    for (unsigned v : {100u, 101u, 102u, 99u, 0u})
+        cases.push_back({"old version", fileWithBlocks(0x4703, v).b, "Unable to load Old Project File!"});
+    {
+        auto f = base();
+        f.b.resize(16 + 512 + 100);
+        cases.push_back({"cut inside block 2", f.b, "Invalid Project File!"});
+        f.b.resize(17);
+        cases.push_back({"cut inside a length", f.b, "Invalid Project File!"});
+        f.b.resize(16);
+        cases.push_back({"no blocks", f.b, "Invalid Project File!"});
+    }
+    for (std::size_t at : {16u + 100u, 16u + 512u + 7u, 16u + 1024u + 200u}) {
+        auto f = base();
+        f.b[at] ^= 0x01;
+        cases.push_back({"checksum", f.b, "Invalid Project File!"});
+    }
+    {
+        auto f = base();
+        putLe16(f.b, 16, 600); // a port block longer than its room
+        cases.push_back({"port block too long", f.b, "Invalid Project File!"});
+        putLe16(f.b, 16, 100);
+        cases.push_back({"port block too short", f.b, "Invalid Project File!"});
+    }
+    {
+        FileBytes f;
+        f.header(0x4703);
+        f.raw(test::portBlock(0, {}, 0x8011)).raw(test::portBlock(0, {}, 0x9011));
+        auto dm = test::dataMapBlock(0);
+        test::setField(dm, {0, 2, 61902}); // 961 entries do not fit
+        f.raw(dm).zeros(61902);
+        cases.push_back({"data map too long", f.b, "Invalid Project File!"});
+        FileBytes g;
+        g.header(0x4703);
+        g.raw(test::portBlock(0, {}, 0x8011)).raw(test::portBlock(0, {}, 0x9011));
+        g.raw(test::dataMapBlock(1, {{394, 2, 5}}));
+        cases.push_back({"entry count disagrees with the length", g.b, "Invalid Project File!"});
+    }
+    cases.push_back({"33 devices", withSection(base(), 33, 0, 0).b, "Error in Project File!"});
+    cases.push_back({"65 modules", withSection(base(), 1, 65, 0).b, "Error in Project File!"});
+    cases.push_back({"5 items", withSection(base(), 1, 1, 5).b, "Error in Project File!"});
+    {
+        auto f = withSection(base(), 1, 0, 0);
+        f.u16(0x8A35).i32(32).zeros(44);
+        cases.push_back({"device slot 32", f.b, "Error in Project File!"});
+    }
+    {
+        std::vector<std::uint8_t> dev(44, 0);
+        dev[43] = 1;
+        std::vector<std::uint8_t> mod(102, 0);
+        mod[21] = 5;
+        auto f = fileWithBlocks(0x4703, 103);
+        f.u16(0x8A34).i32(0).u8(1).raw(dev).raw(mod);
+        cases.push_back({"version 103 record with 5 items", f.b, "Error in Project File!"});
+    }
+
+    for (const Case& c : cases) {
+        StandardProject p;
+        p.config.takeReference();
+        auto reference = p.config.reference;
+        FakePrompter pr;
+        EXPECT_EQ(load(c.file, p, pr), -1) << c.what;
+        ASSERT_EQ(pr.shown.size(), 1u) << c.what;
+        EXPECT_EQ(pr.shown[0], (test::Shown{c.message, "Error", Icon::Error})) << c.what;
+        EXPECT_EQ(p.config.image, reference) << c.what; // the image is the reference copy again
+    }
+}
+
+TEST(ProjectFile, TruncatedSectionsKeepWhatWasReadInFull)
+{
+    StandardProject p;
+    for (int i = 0; i < 3; ++i)
+        p.config.deviceList.devices.push_back(makeDevice(i, 2));
+    auto file = SerializeStandardProject(p, 10400);
+    // Cut inside the third device of the list section.
+    std::size_t cut = 16 + 1024 + 398 + 7 + 2 * (44 + 2 * 86) + 50;
+    file.resize(cut);
+    StandardProject q;
+    FakePrompter pr;
+    ASSERT_EQ(load(file, q, pr), 0) << pr.last();
+    ASSERT_EQ(q.config.deviceList.devices.size(), 2u);
+    EXPECT_EQ(q.config.deviceList.devices[1], p.config.deviceList.devices[1]);
+}
+
+TEST(ProjectFile, DeviceSectionsReplaceTheirSlot)
+{
+    MapDevice a = makeDevice(0, 1), b = makeDevice(1, 1), a2 = makeDevice(7, 2);
+    auto rec = [](const MapDevice& d) {
+        std::vector<std::uint8_t> v(d.bytes.begin(), d.bytes.end());
+        for (auto& m : d.modules)
+            v.insert(v.end(), m.bytes.begin(), m.bytes.end());
+        return v;
+    };
+    FileBytes f = fileWithBlocks();
+    f.u16(0x8A34).i32(0).u8(2).raw(rec(a)).raw(rec(b));
+    f.u16(0x8A35).i32(0).raw(rec(a2));
+    f.u16(0x8A35).i32(5).raw(rec(b)); // beyond the list's count: not part of it
+    StandardProject p;
+    FakePrompter pr;
+    ASSERT_EQ(load(f.b, p, pr), 0) << pr.last();
+    ASSERT_EQ(p.config.deviceList.devices.size(), 2u);
+    EXPECT_EQ(p.config.deviceList.devices[0], a2);
+    EXPECT_EQ(p.config.deviceList.devices[1], b);
+}
+
+TEST(ProjectSave, FailedWriteLeavesThePreviousFile)
+{
+    TempDir dir;
+    StandardProject p;
+    FakePrompter pr;
+    ASSERT_EQ(SaveStandardProject(dir / "p.prj", p, pr, 10400), 0);
+    auto before = readAll(dir / "p.prj");
+
+    // A full data map does not fit under a 4 KiB file size limit.
+    putLe16(p.config.dataMap, 394, 960);
+    ASSERT_TRUE(p.config.isModified());
+    struct rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    int rc = SaveStandardProject(dir / "p.prj", p, pr, 10400);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(pr.last(), "Unable to write to Project File!");
+    EXPECT_EQ(readAll(dir / "p.prj"), before);
+    EXPECT_TRUE(p.config.isModified());
+    // No temporary file is left behind.
+    std::size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(ProjectSave, CreateAndReplaceFailures)
+{
+    TempDir dir;
+    StandardProject p;
+    FakePrompter pr;
+    EXPECT_EQ(SaveStandardProject(dir / "missing" / "p.prj", p, pr, 10400), -1);
+    EXPECT_EQ(pr.shown.back(), (test::Shown{"Unable to create Project File!", "Error", Icon::Error}));
+
+    fs::create_directory(dir / "taken.prj");
+    EXPECT_EQ(SaveStandardProject(dir / "taken.prj", p, pr, 10400), -1);
+    EXPECT_EQ(pr.shown.back(), (test::Shown{"Unable to save Project File!", "Error", Icon::Error}));
+    EXPECT_TRUE(p.config.isModified());
+}
