@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -462,4 +463,36 @@ TEST(ProjectSave, CreateAndReplaceFailures)
     EXPECT_EQ(SaveStandardProject(dir / "taken.prj", p, pr, 10400), -1);
     EXPECT_EQ(pr.shown.back(), (test::Shown{"Unable to save Project File!", "Error", Icon::Error}));
     EXPECT_TRUE(p.config.isModified());
+}
+
+TEST(ProjectFile, MutatedFilesLoadOrAreRefusedCleanly)
+{
+    StandardProject p;
+    p.config.ResetPort(0, ProtocolIndex::ModbusSlave);
+    p.config.ResetPort(1, ProtocolIndex::Df1Master);
+    for (int i = 0; i < 5; ++i)
+        p.config.deviceList.devices.push_back(makeDevice(i, 3));
+    putLe16(p.config.dataMap, 394, 4);
+    const auto good = SerializeStandardProject(p, 10400);
+    const std::set<std::string> known = {"Invalid Project File!", "Error in Project File!", "Unknown Project File!",
+                                         "Unable to load Old Project File!"};
+    std::mt19937 rng(20261212);
+    for (int round = 0; round < 3000; ++round) {
+        auto f = good;
+        int flips = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < flips; ++k)
+            f[rng() % f.size()] = static_cast<std::uint8_t>(rng());
+        if (rng() % 3 == 0)
+            f.resize(rng() % f.size());
+        StandardProject q;
+        FakePrompter pr;
+        int rc = load(f, q, pr);
+        if (rc == 0) {
+            EXPECT_TRUE(pr.shown.empty());
+            EXPECT_LE(q.config.deviceList.devices.size(), MaxDevices);
+        } else {
+            ASSERT_EQ(pr.shown.size(), 1u);
+            EXPECT_TRUE(known.count(pr.shown[0].text)) << pr.shown[0].text;
+        }
+    }
 }

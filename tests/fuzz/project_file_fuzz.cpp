@@ -1,0 +1,28 @@
+// libFuzzer target: any bytes as a project file.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/project_file.h"
+
+namespace {
+struct Quiet : sv::Prompter {
+    void message(std::string_view, std::string_view, sv::Icon) override {}
+    sv::Answer ask(std::string_view, std::string_view, sv::Buttons, sv::Icon) override { return sv::Answer::No; }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Quiet quiet;
+    sv::CBytes file(data, size);
+    auto header = sv::ReadProjectHeader(file, quiet);
+    if (!header)
+        return 0;
+    sv::StandardProject p;
+    if (sv::LoadStandardProject(file, *header, p, quiet) == 0) {
+        p.config.isModified();
+        (void)sv::SerializeStandardProject(p, 10400);
+    }
+    return 0;
+}
