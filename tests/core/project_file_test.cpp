@@ -11,8 +11,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "fake_dialogs.h"
 #include "fake_prompter.h"
 #include "model/project_file.h"
+#include "model/save_as.h"
 #include "project_bytes.h"
 
 using namespace sv;
@@ -495,4 +497,47 @@ TEST(ProjectFile, MutatedFilesLoadOrAreRefusedCleanly)
             EXPECT_TRUE(known.count(pr.shown[0].text)) << pr.shown[0].text;
         }
     }
+}
+
+TEST(ProjectSave, SaveAsAsksBeforeOverwriting)
+{
+    TempDir dir;
+    StandardProject p;
+    test::FakeDialogs dialogs;
+    FakePrompter pr;
+    int writes = 0;
+    ProjectWriter write = [&](const fs::path& path) {
+        ++writes;
+        return SaveStandardProject(path, p, pr, 10400);
+    };
+    std::string caption = UntitledCaption;
+
+    // Cancel in the dialog: nothing happens.
+    EXPECT_EQ(SaveProject(caption, dir.path(), dialogs, pr, write), -1);
+    EXPECT_EQ(dialogs.lastFilter, "Project File (*.prj)|*.prj");
+    EXPECT_EQ(dialogs.lastFolder, dir.path());
+    EXPECT_EQ(dialogs.lastName, "Untitled");
+    EXPECT_TRUE(pr.shown.empty());
+
+    std::ofstream(dir / "old.prj") << "keep me";
+    dialogs.next = dir / "old.prj";
+    pr.answers = {Answer::No};
+    EXPECT_EQ(SaveProject(caption, dir.path(), dialogs, pr, write), -1);
+    ASSERT_EQ(pr.shown.size(), 2u);
+    EXPECT_EQ(pr.shown[0], (test::Shown{"Project File already exists.  Overwrite?", "Confirm", Icon::Question}));
+    EXPECT_EQ(pr.shown[1], (test::Shown{"Project File was not saved", "Information", Icon::Information}));
+    EXPECT_EQ(caption, "Untitled");
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(fs::file_size(dir / "old.prj"), 7u);
+
+    pr.answers = {Answer::Yes};
+    EXPECT_EQ(SaveProject(caption, dir.path(), dialogs, pr, write), 0);
+    EXPECT_EQ(caption, (dir / "old.prj").string());
+    EXPECT_EQ(fs::file_size(dir / "old.prj"), 1575u);
+
+    // A titled project saves under its caption without a dialog.
+    int dialogCalls = dialogs.calls;
+    EXPECT_EQ(SaveProject(caption, dir.path(), dialogs, pr, write), 0);
+    EXPECT_EQ(dialogs.calls, dialogCalls);
+    EXPECT_EQ(writes, 2);
 }

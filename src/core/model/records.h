@@ -182,6 +182,42 @@ inline constexpr std::size_t Size = 64;
 } // namespace EntryOff
 inline constexpr std::size_t DataRefSize = 24;
 
+// DataRef, by the protocol of its side; bytes not named are zero.
+namespace ModbusRefOff {            // Modbus RTU/ASCII and Modbus TCP
+inline constexpr std::size_t SlaveId = 0;
+inline constexpr std::size_t RegisterType = 1;
+inline constexpr std::size_t BitFlag = 2;      // uint16: 4 when a bit number is given
+inline constexpr std::size_t First = 4;        // uint16
+inline constexpr std::size_t BitNumber = 6;    // uint16
+inline constexpr std::size_t Count = 8;        // uint16
+} // namespace ModbusRefOff
+inline constexpr std::uint16_t ModbusRefBitGiven = 4;
+
+namespace Df1RefOff {
+inline constexpr std::size_t SlaveId = 0;
+inline constexpr std::size_t RegisterType = 1;
+inline constexpr std::size_t DeviceWord = 2;   // uint16, the device's DF1 word
+inline constexpr std::size_t FileNumber = 4;   // uint16
+inline constexpr std::size_t FirstElement = 6; // uint16
+inline constexpr std::size_t BitNumber = 8;    // uint16
+inline constexpr std::size_t Count = 10;       // uint16
+} // namespace Df1RefOff
+
+namespace ProxyRefOff {             // Profibus Proxy: area 1 I, 2 Q, 3 DIAG, 4 CFG, 5 PARM
+inline constexpr std::size_t Area = 0;
+inline constexpr std::size_t Flags = 1;        // bit 1: word data
+inline constexpr std::size_t Offset = 2;       // uint16, first byte in the area
+inline constexpr std::size_t Count = 4;        // uint16
+} // namespace ProxyRefOff
+
+namespace AreaRefOff {              // Profibus Slave and DeviceNet Slave: area 1 input, 2 output
+inline constexpr std::size_t Area = 0;
+inline constexpr std::size_t Flags = 1;
+inline constexpr std::size_t Offset = 2;
+inline constexpr std::size_t Count = 6;
+} // namespace AreaRefOff
+inline constexpr std::uint8_t RefFlagWords = 0x02;
+
 inline constexpr std::size_t PortDescriptorSize = 64;
 
 inline constexpr std::size_t StandardImageSize = 2 * PortBlockOff::Size + DataMapOff::Room; // 62862
