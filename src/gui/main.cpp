@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "app/main_form.h"
 #include "model/project_file.h"
@@ -12,5 +13,15 @@ int main(int argc, char** argv)
                                                           static_cast<qsizetype>(sv::productVersion().size())));
     TMainForm form;
     form.show();
+
+    // For reviews and documentation: SV_SCREENSHOT=file.png saves the main window
+    // once it has settled, then quits.
+    const QString shot = qEnvironmentVariable("SV_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1500, &form, [&form, shot] {
+            form.grab().save(shot);
+            QApplication::quit();
+        });
+    }
     return app.exec();
 }
