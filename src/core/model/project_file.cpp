@@ -315,6 +315,9 @@ ProjectHeader makeProjectHeader(std::uint16_t kind, std::uint16_t editorNumber)
 
 bool readProjectFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return false; // a folder opens as a stream on some systems and reads as an empty file
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

@@ -2,6 +2,7 @@
 // Byte layouts of the standard configuration blocks and the records inside them.
 // Offsets of a parameter record are relative to the record (PortBlock offset 42).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -219,6 +220,20 @@ inline constexpr std::size_t Count = 6;
 inline constexpr std::uint8_t RefFlagWords = 0x02;
 
 inline constexpr std::size_t PortDescriptorSize = 64;
+
+// PortDescriptor: the protocol code first, the rest belongs to the protocol.
+namespace DescriptorOff {
+inline constexpr std::size_t Protocol = 0;
+inline constexpr std::size_t GsdName = 4;       // proxy: GSD file name without folder
+inline constexpr std::size_t GsdNameWidth = 48;
+inline constexpr std::size_t BaudSupport = 52;  // proxy: uint16 baud-rate support mask
+inline constexpr std::size_t InputWords = 4;    // Profibus slave: input size in 16-bit words
+inline constexpr std::size_t OutputWords = 5;   // Profibus slave: output size in 16-bit words
+} // namespace DescriptorOff
+
+// Bit/s of each Profibus baud code; the code is also the bit of the baud masks.
+inline constexpr std::array<std::uint32_t, 11> ProfibusBaudRates{9600,   19200,   31250,   45450,   93750,  187500,
+                                                                   500000, 1500000, 3000000, 6000000, 12000000};
 
 inline constexpr std::size_t StandardImageSize = 2 * PortBlockOff::Size + DataMapOff::Room; // 62862
 

@@ -1,0 +1,120 @@
+#include "commands.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/format.h"
+#include "model/project_file.h"
+#include "project_view.h"
+#include "tree_text.h"
+
+namespace svcfg {
+
+namespace {
+
+struct OpenedProject {
+    std::vector<std::uint8_t> bytes;
+    sv::ProjectHeader header;
+};
+
+std::optional<OpenedProject> openProject(const std::filesystem::path& path, sv::Prompter& prompter)
+{
+    OpenedProject p;
+    if (!sv::readProjectFile(path, p.bytes)) {
+        sv::errorMessage(prompter, "Unable to open project file");
+        return std::nullopt;
+    }
+    auto header = sv::ReadProjectHeader(p.bytes, prompter);
+    if (!header)
+        return std::nullopt;
+    p.header = *header;
+    return p;
+}
+
+// Why this version cannot go on with a file of this kind; empty for the standard kinds.
+std::string unsupportedKind(std::uint16_t kind, const char* doing)
+{
+    if (sv::isStandardKind(kind))
+        return {};
+    std::string_view name = sv::projectKindName(kind);
+    if (name.empty())
+        return sv::format("Unknown project kind 0x%04X", static_cast<unsigned>(kind));
+    return sv::format("%s projects can't be %s yet", std::string(name).c_str(), doing);
+}
+
+// Like the editor's Save: the named file is replaced, through a temporary file,
+// only once the whole project was written.
+int save(const std::filesystem::path& file, sv::StandardProject& project, std::uint16_t editorNumber,
+         sv::Prompter& prompter)
+{
+    return sv::SaveStandardProject(file, project, prompter, editorNumber) == 0 ? ExitOk : ExitFailed;
+}
+
+void emit(const Tree& tree, OutputForm form, std::ostream& out)
+{
+    if (form == OutputForm::Json)
+        out << tree.dump(2) << '\n';
+    else
+        renderText(tree, out);
+    out.flush();
+}
+
+} // namespace
+
+int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter)
+{
+    const auto kind = sv::standardKindFromName(kindName);
+    if (!kind)
+        return ExitUsage;
+    sv::StandardProject project;
+    project.kind = *kind;
+    return save(file, project, sv::thisEditorNumber(), prompter);
+}
+
+int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& out, sv::Prompter& prompter)
+{
+    auto opened = openProject(file, prompter);
+    if (!opened)
+        return ExitFailed;
+
+    const sv::ProjectHeader& header = opened->header;
+    if (std::string why = unsupportedKind(header.kind, "shown"); !why.empty()) {
+        Tree tree;
+        tree["header"] = headerTree(header, header.kind);
+        emit(tree, form, out);
+        sv::errorMessage(prompter, why);
+        return ExitFailed;
+    }
+
+    sv::StandardProject project;
+    if (sv::LoadStandardProject(opened->bytes, header, project, prompter) != 0)
+        return ExitFailed;
+    emit(standardProjectTree(project), form, out);
+    return ExitOk;
+}
+
+int runConvert(const std::filesystem::path& in, const std::filesystem::path& out, sv::Prompter& prompter)
+{
+    auto opened = openProject(in, prompter);
+    if (!opened)
+        return ExitFailed;
+
+    const sv::ProjectHeader& header = opened->header;
+    if (std::string why = unsupportedKind(header.kind, "converted"); !why.empty()) {
+        sv::errorMessage(prompter, why);
+        return ExitFailed;
+    }
+
+    sv::StandardProject project;
+    if (sv::LoadStandardProject(opened->bytes, header, project, prompter) != 0)
+        return ExitFailed;
+    // A file that already has the current version keeps its editor number, so
+    // converting it again changes nothing; an older file is written by this editor.
+    const std::uint16_t editor =
+        header.version == sv::ProjectVersion ? header.editorNumber : sv::thisEditorNumber();
+    return save(out, project, editor, prompter);
+}
+
+} // namespace svcfg

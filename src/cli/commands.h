@@ -1,0 +1,25 @@
+#pragma once
+// The svcfg commands. Each returns the process exit code; failures have been
+// reported through the Prompter by then.
+
+#include <filesystem>
+#include <ostream>
+#include <string_view>
+
+#include "common/prompter.h"
+
+namespace svcfg {
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+enum class OutputForm { Text, Json };
+
+// `new` and `convert` write like "Save &As": an existing file is replaced only
+// when the Prompter answers Yes to the overwrite question.
+int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter);
+int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& out, sv::Prompter& prompter);
+int runConvert(const std::filesystem::path& in, const std::filesystem::path& out, sv::Prompter& prompter);
+
+} // namespace svcfg
