@@ -2,14 +2,13 @@
 
 #include <QDir>
 
+#include "app/settings.h"
+
 namespace sv::platform {
 
 QString joinPath(const QString& base, const QString& relative)
 {
-    QString b = QDir::fromNativeSeparators(base);
-    while (b.size() > 1 && b.endsWith('/'))
-        b.chop(1);
-    return QDir::toNativeSeparators(b + '/' + relative);
+    return QString::fromStdString(sv::JoinDir(QDir::toNativeSeparators(base).toStdString(), relative.toStdString()));
 }
 
 QString currentDirectory() { return QDir::toNativeSeparators(QDir::currentPath()); }
