@@ -1,7 +1,11 @@
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 #include "app/main_form.h"
+#include "app/startup_flags.h"
 #include "model/project_file.h"
 
 int main(int argc, char** argv)
@@ -11,17 +15,30 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName("Morwen-Ax");
     QApplication::setApplicationVersion(QString::fromUtf8(sv::productVersion().data(),
                                                           static_cast<qsizetype>(sv::productVersion().size())));
-    TMainForm form;
-    form.show();
 
-    // For reviews and documentation: SV_SCREENSHOT=file.png saves the main window
-    // once it has settled, then quits.
+    // For reviews and documentation: SV_SCREENSHOT=file.png saves the screen, with
+    // any window that is open (the splash too), once it has settled (after SV_SCREENSHOT_DELAY ms,
+    // default 1500), then quits.
     const QString shot = qEnvironmentVariable("SV_SCREENSHOT");
     if (!shot.isEmpty()) {
-        QTimer::singleShot(1500, &form, [&form, shot] {
-            form.grab().save(shot);
+        const int delay = qEnvironmentVariableIsSet("SV_SCREENSHOT_DELAY")
+                              ? qEnvironmentVariableIntValue("SV_SCREENSHOT_DELAY")
+                              : 1500;
+        QTimer::singleShot(delay, &app, [shot] {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (screen)
+                screen->grabWindow(0).save(shot);
             QApplication::quit();
         });
     }
+
+    std::vector<std::string> args(argv, argv + argc);
+    TMainForm::Options options;
+    options.startupFlags = sv::ParseStartupFlags(args);
+    // The About window shows as a splash before the frame; SV_NO_SPLASH=1 skips it.
+    options.splash = qEnvironmentVariableIntValue("SV_NO_SPLASH") == 0;
+    TMainForm form(options);
+    form.show();
+
     return app.exec();
 }

@@ -1,12 +1,438 @@
 #include "app/main_form.h"
 
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <algorithm>
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea(this))
+#include "app/about_form.h"
+#include "app/dir_form.h"
+#include "app/qt_prompter.h"
+#include "app/sel_proj_form.h"
+#include "model/project_file.h"
+#include "model/save_as.h"
+#include "platform/com_ports.h"
+#include "platform/paths.h"
+#include "platform/settings_store.h"
+#include "standard/edit_sv_config_form.h"
+
+namespace {
+
+QAction* addItem(QMenu* menu, const QString& caption, const QString& hint, const QKeySequence& shortcut = {})
 {
-    setWindowTitle("Editor");
+    QAction* a = menu->addAction(caption);
+    a->setStatusTip(hint);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    return a;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Options options, QWidget* parent)
+    : QMainWindow(parent),
+      ownPrompter_(std::make_unique<QtPrompter>(this)),
+      ownDialogs_(std::make_unique<QtFileDialogs>(this)),
+      prompter_(ownPrompter_.get()),
+      dialogs_(ownDialogs_.get()),
+      mdi_(new QMdiArea(this))
+{
+    setObjectName("MainForm");
     setCentralWidget(mdi_);
-    statusBar();
-    resize(900, 640);
+    mdi_->setObjectName("MdiArea");
+
+    // Window creation: base and download directories, the port probe.
+    baseDir_ = options.baseDir.isEmpty() ? sv::platform::currentDirectory() : options.baseDir;
+    downloadDir_ = sv::platform::joinPath(baseDir_, "Download");
+    buildMenus();
+    probePorts(options.probe);
+
+    // Rest of the construction.
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QSize desk = screen->availableGeometry().size();
+        QSize size(760, 560);
+        if (desk.width() < 641)
+            size.setWidth(580);
+        if (desk.height() < 481)
+            size.setHeight(400);
+        resize(size);
+    }
+    if (options.store) {
+        store_ = options.store;
+    } else {
+        ownStore_ = std::make_unique<sv::platform::QtSettingsStore>();
+        store_ = ownStore_.get();
+    }
+    settings_ = sv::ReadSettings(*store_, toStdString(baseDir_), options.startupFlags);
+
+    const int port = sv::validPort(settings_.Port, hidden_);
+    if (port != settings_.Port) {
+        settings_.Port = port;
+        settings_.PortChanged = true;
+    }
+    SetCOMClick(settings_.Port);
+
+    applyBrand();
+    (settings_.PromptOnOpen != 0 ? promptOnAction_ : promptOffAction_)->setChecked(true);
+    levelActions_[0]->setChecked(true);
+    userLevel_ = 0;
+
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::mergeMenus);
+
+    if (options.splash) {
+        about_ = new TAboutForm(settings_.Type, settings_.Model, this);
+        about_->runSplash();
+    }
+}
+
+TMainForm::~TMainForm() = default;
+
+TAboutForm* TMainForm::aboutForm() const { return about_; }
+
+QString TMainForm::projectDir() const { return toQString(settings_.ProjPath); }
+QString TMainForm::gsdDir() const { return toQString(settings_.GSDPath); }
+
+void TMainForm::buildMenus()
+{
+    auto panel = [this](int i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString("StatusPanel%1").arg(i));
+        l->setMinimumWidth(i == 2 ? 200 : 80);
+        return l;
+    };
+    for (int i = 0; i < 3; ++i) {
+        panels_[static_cast<std::size_t>(i)] = panel(i);
+        statusBar()->addWidget(panels_[static_cast<std::size_t>(i)], i == 2 ? 1 : 0);
+    }
+
+    QMenu* file = new QMenu("&File", this);
+    connect(addItem(file, "&New", "Create a new file", QKeySequence(Qt::CTRL | Qt::Key_F3)), &QAction::triggered, this,
+            &TMainForm::FileNewClick);
+    connect(addItem(file, "&Open...", "Open an existing file", QKeySequence(Qt::Key_F3)), &QAction::triggered, this,
+            &TMainForm::FileOpenClick);
+    connect(addItem(file, "E&xit", "Exit this application"), &QAction::triggered, this, &TMainForm::FileExitClick);
+
+    QMenu* transfer = new QMenu("&Transfer", this);
+    getConfigAction_ = addItem(transfer, "&Get Configuration", QString());
+    getConfigAction_->setVisible(false);
+    connect(getConfigAction_, &QAction::triggered, this, &TMainForm::UploadProjectClick);
+    unitInfoAction_ = addItem(transfer, "Get Unit &Information", QString());
+    connect(unitInfoAction_, &QAction::triggered, this, &TMainForm::CheckApplicationClick);
+    flashAction_ = addItem(transfer, "Flash New Firmware", QString());
+    flashAction_->setVisible(false);
+    connect(flashAction_, &QAction::triggered, this, &TMainForm::FlashNewAppClick);
+
+    QMenu* options = new QMenu("&Options", this);
+    QMenu* com = options->addMenu("Set &COM Port");
+    com->menuAction()->setStatusTip("Setup Communications Port");
+    auto* comGroup = new QActionGroup(this);
+    for (int i = 0; i < sv::ComPortCount; ++i) {
+        QAction* a = addItem(com, sv::comName(i), QString("Select Serial Port %1").arg(sv::comName(i)));
+        a->setCheckable(true);
+        comGroup->addAction(a);
+        comActions_[static_cast<std::size_t>(i)] = a;
+        connect(a, &QAction::triggered, this, [this, i] { SetCOMClick(i); });
+    }
+    connect(addItem(options, "Set Directory &Options", "Select the Project Directory"), &QAction::triggered, this,
+            &TMainForm::SetDirectoryClick);
+    QMenu* prompt = options->addMenu("Prompt for New Project");
+    auto* promptGroup = new QActionGroup(this);
+    promptOnAction_ = addItem(prompt, "Prompt for New Project when Starting", QString());
+    promptOffAction_ = addItem(prompt, "Do Not Prompt for New Project when Starting", QString());
+    for (QAction* a : {promptOnAction_, promptOffAction_}) {
+        a->setCheckable(true);
+        promptGroup->addAction(a);
+    }
+    connect(promptOnAction_, &QAction::triggered, this, &TMainForm::PromptOnClick);
+    connect(promptOffAction_, &QAction::triggered, this, &TMainForm::PromptOffClick);
+    QMenu* level = options->addMenu("User &Level");
+    level->menuAction()->setVisible(false);
+    auto* levelGroup = new QActionGroup(this);
+    const char* levels[3] = {"&Basic", "&Advanced", "&Expert"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = addItem(level, levels[i], QString());
+        a->setCheckable(true);
+        levelGroup->addAction(a);
+        levelActions_[static_cast<std::size_t>(i)] = a;
+    }
+    levelActions_[1]->setVisible(false);
+    connect(levelActions_[0], &QAction::triggered, this, &TMainForm::SetBasicLevel);
+    connect(levelActions_[1], &QAction::triggered, this, &TMainForm::SetAdvancedLevel);
+    connect(levelActions_[2], &QAction::triggered, this, &TMainForm::SetExpertLevel);
+    connect(addItem(options, "&Default Options", "Reset Setup Options to Default Values"), &QAction::triggered, this,
+            &TMainForm::DefaultOptionsClick);
+
+    QMenu* window = new QMenu("&Window", this);
+    connect(addItem(window, "&Tile", "Tile all windows"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    connect(addItem(window, "&Cascade", "Cascade all windows"), &QAction::triggered, mdi_,
+            &QMdiArea::cascadeSubWindows);
+    connect(addItem(window, "&Arrange All", "Arrange minimized windows"), &QAction::triggered, this, [this] {
+        // Minimised windows go to a row along the bottom of the frame.
+        int x = 0;
+        for (QMdiSubWindow* w : mdi_->subWindowList()) {
+            if (w->isMinimized()) {
+                w->move(x, mdi_->viewport()->height() - w->height());
+                x += w->width();
+            }
+        }
+    });
+
+    QMenu* help = new QMenu("&Help", this);
+    connect(addItem(help, "&About...", "Show program information"), &QAction::triggered, this, &TMainForm::HelpAbout);
+
+    menus_ = {{0, file}, {2, transfer}, {3, options}, {4, window}, {5, help}};
+    mergeMenus(nullptr);
+}
+
+QList<QMenu*> TMainForm::frameMenus() const
+{
+    QList<QMenu*> list;
+    for (const GroupMenu& m : menus_)
+        list.push_back(m.menu);
+    return list;
+}
+
+void TMainForm::mergeMenus(QMdiSubWindow* active)
+{
+    // The active editor's menus replace the frame's menus of the same group.
+    QList<QPair<int, QMenu*>> child;
+    if (active) {
+        if (auto* sv = qobject_cast<TEditSVConfigForm*>(active->widget()))
+            child = sv->mergeMenus();
+    }
+    std::vector<GroupMenu> merged;
+    for (const GroupMenu& m : menus_) {
+        const bool replaced = std::any_of(child.begin(), child.end(), [&](const auto& c) { return c.first == m.group; });
+        if (!replaced)
+            merged.push_back(m);
+    }
+    for (const auto& c : child)
+        merged.push_back({c.first, c.second});
+    std::stable_sort(merged.begin(), merged.end(), [](const GroupMenu& a, const GroupMenu& b) { return a.group < b.group; });
+    menuBar()->clear();
+    for (const GroupMenu& m : merged)
+        menuBar()->addMenu(m.menu);
+}
+
+void TMainForm::probePorts(const std::function<int(const QString&)>& probe)
+{
+    for (int i = 0; i < sv::ComPortCount; ++i) {
+        const QString device = sv::platform::comDevice(i);
+        const int error = probe ? probe(device) : sv::platform::probeComDevice(device);
+        hidden_[static_cast<std::size_t>(i)] = sv::comItemHidden(i, error);
+        comActions_[static_cast<std::size_t>(i)]->setVisible(!hidden_[static_cast<std::size_t>(i)]);
+    }
+}
+
+void TMainForm::applyBrand()
+{
+    const QString brand = brandWord(settings_.Type);
+    setWindowTitle(brand + " Editor");
+    getConfigAction_->setStatusTip("Get Configuration from the attached " + brand);
+    unitInfoAction_->setStatusTip("Get Information from attached " + brand);
+}
+
+QString TMainForm::statusText(int panel) const { return panels_[static_cast<std::size_t>(panel)]->text(); }
+
+bool TMainForm::event(QEvent* e)
+{
+    // Panel 2 shows the hint of the item or control under the pointer.
+    if (e->type() == QEvent::StatusTip) {
+        panels_[2]->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TMainForm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!prompted_) {
+        prompted_ = true;
+        if (settings_.PromptOnOpen != 0)
+            QTimer::singleShot(100, this, &TMainForm::FileNewClick);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    // Every project window asks about its unsaved work first.
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (!w->close()) {
+            e->ignore();
+            return;
+        }
+    }
+    restartLink(); // stops the link (nothing runs yet)
+    writeSettings();
+    e->accept();
+}
+
+void TMainForm::writeSettings() { sv::WriteSettings(*store_, settings_); }
+
+// --- File ---------------------------------------------------------------------
+
+QMdiSubWindow* TMainForm::addProjectWindow(QWidget* w)
+{
+    QMdiSubWindow* sub = mdi_->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(w->windowTitle());
+    connect(w, &QWidget::windowTitleChanged, sub, &QMdiSubWindow::setWindowTitle);
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+    return sub;
+}
+
+QWidget* TMainForm::newProject(std::uint16_t kind)
+{
+    if (!sv::isStandardKind(kind))
+        return nullptr; // RF network and bridge windows come later
+    auto* form = new TEditSVConfigForm(kind, *this);
+    form->NewProject();
+    addProjectWindow(form);
+    return form;
+}
+
+void TMainForm::FileNewClick()
+{
+    std::optional<std::uint16_t> kind = sv::directNewKind(settings_.Model);
+    if (!kind) {
+        if (newDialog_) {
+            kind = newDialog_(settings_.Model);
+        } else {
+            TSelProjForm dlg(settings_.Model, this);
+            if (dlg.exec() == QDialog::Accepted)
+                kind = dlg.chosenKind();
+        }
+    }
+    if (kind)
+        newProject(*kind);
+}
+
+void TMainForm::FileOpenClick()
+{
+    auto path = dialogs_->openFile(sv::ProjectFileFilter, toStdString(projectDir()));
+    if (path)
+        openProjectFile(toQString(path->string()));
+}
+
+QMdiSubWindow* TMainForm::findOpen(const QString& path) const
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        const QString title = w->widget() ? w->widget()->windowTitle() : QString();
+        if (!wanted.isEmpty() && QFileInfo(title).canonicalFilePath() == wanted)
+            return w;
+    }
+    return nullptr;
+}
+
+int TMainForm::openProjectFile(const QString& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!sv::readProjectFile(toStdString(path), bytes)) {
+        sv::errorMessage(*prompter_, "Unable to open project file");
+        return -1;
+    }
+    auto header = sv::ReadProjectHeader(bytes, *prompter_);
+    if (!header)
+        return -1;
+    if (!sv::openAccepts(settings_.Model, header->kind) || !sv::isStandardKind(header->kind))
+        return -1; // not offered under this Model, or no window for the kind yet: nothing happens
+
+    // A project that is already open is shown, not loaded twice.
+    if (QMdiSubWindow* open = findOpen(path)) {
+        mdi_->setActiveSubWindow(open);
+        return 0;
+    }
+    auto* form = new TEditSVConfigForm(header->kind, *this);
+    form->setCaption(path);
+    QMdiSubWindow* sub = addProjectWindow(form);
+    const int rc = form->OpenProject(bytes, *header);
+    if (rc != 0) {
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        mdi_->removeSubWindow(sub);
+        sub->deleteLater();
+    }
+    return rc;
+}
+
+void TMainForm::FileExitClick() { close(); }
+
+// --- Transfer (the unit link comes with the transfer engine) ---------------------
+
+void TMainForm::UploadProjectClick() {}
+void TMainForm::CheckApplicationClick() {}
+void TMainForm::FlashNewAppClick() {}
+
+// --- Options --------------------------------------------------------------------
+
+void TMainForm::SetCOMClick(int index)
+{
+    if (index == checkedPort_)
+        return;
+    checkedPort_ = index;
+    comActions_[static_cast<std::size_t>(index)]->setChecked(true);
+    settings_.Port = index;
+    panels_[0]->setText(sv::comName(index));
+    restartLink();
+    settings_.PortChanged = true;
+}
+
+void TMainForm::restartLink() { ++linkStarts_; }
+
+void TMainForm::SetDirectoryClick() { SetDirectoryOptions(this, settings_, baseDir_, *prompter_); }
+
+void TMainForm::PromptOnClick()
+{
+    settings_.PromptOnOpen = 1;
+    settings_.PromptOnOpenChanged = true;
+    promptOnAction_->setChecked(true);
+}
+
+void TMainForm::PromptOffClick()
+{
+    settings_.PromptOnOpen = 0;
+    settings_.PromptOnOpenChanged = true;
+    promptOffAction_->setChecked(true);
+}
+
+void TMainForm::SetBasicLevel()
+{
+    levelActions_[0]->setChecked(true);
+    userLevel_ = 0;
+}
+
+void TMainForm::SetAdvancedLevel()
+{
+    levelActions_[1]->setChecked(true);
+    userLevel_ = 1;
+}
+
+void TMainForm::SetExpertLevel()
+{
+    levelActions_[2]->setChecked(true);
+    userLevel_ = 2;
+}
+
+void TMainForm::DefaultOptionsClick()
+{
+    sv::DefaultOptions(settings_, toStdString(baseDir_));
+    SetCOMClick(0);
+}
+
+void TMainForm::HelpAbout()
+{
+    if (!about_)
+        about_ = new TAboutForm(settings_.Type, settings_.Model, this);
+    about_->showAbout();
 }
