@@ -530,11 +530,15 @@ std::uint16_t blockCountOf(std::size_t size, std::uint32_t blockSize)
 }
 } // namespace
 
+// A section the unit never had reads as empty: one block without bytes (a unit
+// answers every read request, whatever its family).
+static const std::vector<std::uint8_t> emptySection;
+
 Unit::Reply Unit::sectionHeader(const FrameFields& req) const
 {
     const auto* s = section(req.address);
     if (!s)
-        return {Echo(req, StatusInvalidConfiguration).fields, {}};
+        s = &emptySection;
     Reply r{Echo(req).fields, {}};
     r.fields.blockSize = readBlockSize(req.blockSize);
     r.fields.blockIndex = 0;
@@ -546,7 +550,7 @@ Unit::Reply Unit::readBlock(const FrameFields& req) const
 {
     const auto* s = section(req.address);
     if (!s)
-        return {Echo(req, StatusInvalidConfiguration).fields, {}};
+        s = &emptySection;
     Reply r{Echo(req).fields, {}};
     std::uint32_t bs = readBlockSize(req.blockSize);
     r.fields.blockSize = bs;

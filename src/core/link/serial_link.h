@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -28,17 +30,36 @@ inline constexpr std::size_t BufferSize = 0x8000;
 
 class TSerialThread {
 public:
+    // Makes the port; called inside the link thread, so that a port bound to
+    // the thread that created it (QSerialPort) lives and dies there.
+    using PortFactory = std::function<std::unique_ptr<SerialPort>()>;
+
+    TSerialThread(PortFactory makePort, std::string device);
+    // A port that may be created on any thread; it is still opened, used and
+    // destroyed in the link thread.
     TSerialThread(std::unique_ptr<SerialPort> port, std::string device);
     ~TSerialThread(); // stops and joins
+    TSerialThread(const TSerialThread&) = delete;
+    TSerialThread& operator=(const TSerialThread&) = delete;
 
+    // Starts the thread: it opens the port (state 3, or 5 when that fails) and
+    // waits for requests. A second call does nothing.
     void start();
-    // Closes the port and asks the thread to stop; returns when it has ended.
+    // Asks the thread to stop, breaks off an exchange in progress, and returns
+    // when the thread has closed the port and ended. Safe to call twice.
     void stop();
 
-    // Engine side: store 1 (release) after filling the buffers and modes.
+    // Engine side. Change LinkState only through these, never by a bare store:
+    // they hand the buffers over under the exchange lock and wake the thread.
+    // request(): stores 1 (release) after the buffers and modes are filled.
     void request() { setState(Link::Requested); }
-    int state() const { return LinkState.load(std::memory_order_acquire); }
+    // Cancel: the exchange in progress is dropped and stores no result.
+    void cancel() { setState(Link::Idle); }
     void setState(int s);
+    int state() const { return LinkState.load(std::memory_order_acquire); }
+    // True while the thread works on an exchange (including one just cancelled
+    // that it has not left yet).
+    bool busy() const { return busy_.load(std::memory_order_acquire); }
 
     std::array<std::uint8_t, Link::BufferSize> RxBuffer{};
     std::array<std::uint8_t, Link::BufferSize> TxBuffer{};
@@ -53,10 +74,30 @@ public:
     bool NoResponse = false;
 
 private:
+    struct Job; // the engine's fields as taken at the start of an exchange
+    enum class Wait { Request, Stop };
+
     void run();
-    std::unique_ptr<SerialPort> port_;
+    Wait waitForWork(bool portFailed);
+    void exchange();
+    bool takeJob(Job& job);
+    int readFramed(Job& job);
+    int readFixed(Job& job);
+    long readPart(std::uint8_t* data, std::size_t size, long long totalMs, const Job& job);
+    bool dropped(const Job& job) const;
+    void publish(const Job& job, int result);
+    void wake();
+
+    PortFactory makePort_;
     std::string device_;
+    std::unique_ptr<SerialPort> port_; // touched outside the link thread only under portMutex_
+    std::mutex portMutex_;
+    std::mutex handover_;                  // request/cancel against taking a job and storing a result
+    std::atomic<std::uint32_t> requestSeq_{0}; // counts requests, so a late reply never answers a newer one
+    std::atomic<std::uint32_t> wake_{0};       // waited on by the idle thread
     std::atomic<bool> stop_{false};
+    std::atomic<bool> busy_{false};
+    std::unique_ptr<Job> job_;
     std::thread thread_;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // The serial port as the link thread uses it. The real one sits on the
 // operating system's serial devices (src/platform); tests use pseudo-terminals.
+// A port object is created, used and destroyed in the link thread; only
+// interrupt() may be called from another thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,10 @@ struct SerialPort {
     // Returns the number of bytes read (fewer on a time-out), or -1 when the read failed.
     virtual long read(std::uint8_t* data, std::size_t size, int totalTimeoutMs) = 0;
     virtual void close() = 0;
+    // Any thread: a write or read blocked now returns soon (the write with false,
+    // the read with what it has), and so does every later one. Used when the link
+    // stops, so that a peer that takes no bytes cannot hold the thread.
+    virtual void interrupt() {}
 };
 
 } // namespace sv
