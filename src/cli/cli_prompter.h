@@ -1,9 +1,21 @@
 #pragma once
 // The Prompter of svcfg: messages go to stderr as their bare text, so scripts
-// can compare them; questions are not asked, they get a fixed answer.
+// can compare them. Questions are answered by --yes, else on the terminal, else No.
 
+#include <cstdio>
 #include <iostream>
+#include <string>
 #include <string_view>
+
+#if defined(_WIN32)
+#include <io.h>
+#define SV_ISATTY _isatty
+#define SV_FILENO _fileno
+#else
+#include <unistd.h>
+#define SV_ISATTY isatty
+#define SV_FILENO fileno
+#endif
 
 #include "common/prompter.h"
 
@@ -16,25 +28,29 @@ public:
         std::cerr << text << '\n' << std::flush;
     }
 
-    // No terminal dialogue yet: anything that would ask is refused, which
-    // keeps files as they are.
     sv::Answer ask(std::string_view text, std::string_view /*caption*/, sv::Buttons buttons,
                    sv::Icon /*icon*/) override
     {
         std::cerr << text << '\n' << std::flush;
-        switch (buttons) {
-        case sv::Buttons::Ok: return sv::Answer::Ok;
-        case sv::Buttons::OkCancel: return sv::Answer::Cancel;
-        case sv::Buttons::YesNo:
-        case sv::Buttons::YesNoCancel: break;
+        if (buttons == sv::Buttons::Ok)
+            return sv::Answer::Ok;
+        const bool okKind = buttons == sv::Buttons::OkCancel;
+        bool yes = yes_;
+        if (!yes && SV_ISATTY(SV_FILENO(stdin))) {
+            std::cerr << (okKind ? "[Ok/Cancel] " : "[yes/no] ") << std::flush;
+            std::string line;
+            std::getline(std::cin, line);
+            yes = !line.empty() && (line[0] == 'y' || line[0] == 'Y' || line[0] == 'o' || line[0] == 'O');
         }
-        return answer_;
+        if (okKind)
+            return yes ? sv::Answer::Ok : sv::Answer::Cancel;
+        return yes ? sv::Answer::Yes : sv::Answer::No;
     }
 
-    void setAnswer(sv::Answer a) { answer_ = a; }
+    void setYes(bool yes) { yes_ = yes; }
 
 private:
-    sv::Answer answer_ = sv::Answer::No;
+    bool yes_ = false;
 };
 
 } // namespace svcfg

@@ -5,15 +5,17 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <QCoreApplication>
 
 #include "cli_prompter.h"
 #include "commands.h"
+#include "transfer_commands.h"
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"svcfg - inspect and convert SondreVale project files.\n"
-                 "Exit status: 0 success, 1 the file could not be read or written\n"
-                 "(the reason is printed on stderr), 2 bad usage.",
+    CLI::App app{"svcfg - inspect and convert SondreVale project files, and talk to a unit.\n"
+                 "Exit status: 0 success, 1 a file could not be read or written or the unit\n"
+                 "operation failed (the reason is printed on stderr), 2 bad usage.",
                  "svcfg"};
     app.require_subcommand(0, 1);
 
@@ -38,6 +40,28 @@ int main(int argc, char** argv)
     convertCmd->add_option("IN", file, "Project file to read")->required();
     convertCmd->add_option("OUT", outFile, "Project file to write (may be IN)")->required();
 
+    svcfg::LinkOptions link;
+    bool yes = false;
+    auto linkOptions = [&](CLI::App* cmd) {
+        cmd->add_option("--port", link.port, "Serial device path or COM1..COM8")->required();
+        cmd->add_option("--download-dir", link.downloadDir,
+                        "Folder of the firmware files (sv_se.dnl, sv_rf.dnl, Sv_boot.sdb); default ./Download");
+        cmd->add_flag("--dazarud", [&](std::int64_t) { link.type = 2; }, "Use the \"Dazarud\" texts");
+        cmd->add_flag("-y,--yes", yes, "Answer Ok/Yes to every question (else asked on the terminal, or No)");
+    };
+    CLI::App* infoCmd = app.add_subcommand("info", "Show the unit information of the attached unit");
+    linkOptions(infoCmd);
+    CLI::App* sendCmd = app.add_subcommand("send", "Send a standard project's configuration to the unit");
+    sendCmd->add_option("FILE", file, "Project file")->required();
+    linkOptions(sendCmd);
+    CLI::App* compareCmd =
+        app.add_subcommand("compare", "Read the configuration back from the unit and compare it with a project");
+    compareCmd->add_option("FILE", file, "Project file")->required();
+    linkOptions(compareCmd);
+    CLI::App* getCmd = app.add_subcommand("get", "Get the configuration of an RF unit (the raw receive image)");
+    getCmd->add_option("-o,--output", outFile, "File to write")->required();
+    linkOptions(getCmd);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -46,12 +70,24 @@ int main(int argc, char** argv)
     }
 
     if (app.get_subcommands().empty()) {
-        std::cerr << "A command is required: new, show or convert\nRun with --help for more information.\n";
+        std::cerr << "A command is required: new, show, convert, info, send, compare or get\n"
+                     "Run with --help for more information.\n";
         return svcfg::ExitUsage;
     }
 
     svcfg::CliPrompter prompter;
+    prompter.setYes(yes);
+    int qtArgc = 1;
+    QCoreApplication qt(qtArgc, argv); // the serial port wants an application object
     try {
+        if (*infoCmd)
+            return svcfg::runInfo(link, prompter);
+        if (*sendCmd)
+            return svcfg::runSend(file, link, prompter);
+        if (*compareCmd)
+            return svcfg::runCompare(file, link, prompter);
+        if (*getCmd)
+            return svcfg::runGet(outFile, link, prompter);
         if (*newCmd)
             return svcfg::runNew(kind, file, prompter);
         if (*showCmd)

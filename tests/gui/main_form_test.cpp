@@ -33,6 +33,7 @@ TMainForm::Options options(std::function<int(const QString&)> probe = onlyCom1, 
     o.startupFlags = flags;
     o.baseDir = "/work/base";
     o.probe = std::move(probe);
+    o.link = false;
     return o;
 }
 

@@ -2,6 +2,7 @@
 // An EditorHost for window tests: records the calls, answers with fakes.
 
 #include <QString>
+#include <vector>
 
 #include "app/editor_host.h"
 #include "fake_dialogs.h"
@@ -35,6 +36,18 @@ public:
     void getConfiguration() override { ++getConfigCalls; }
     void getUnitInformation() override { ++unitInfoCalls; }
     void flashNewFirmware() override { ++flashCalls; }
+    void sendConfiguration(sv::CBytes image, int kind) override
+    {
+        sent.assign(image.begin(), image.end());
+        sentKind = kind;
+    }
+    void compareConfiguration(sv::CBytes image, int kind) override
+    {
+        compared.assign(image.begin(), image.end());
+        sentKind = kind;
+    }
+    std::vector<std::uint8_t> sent, compared;
+    int sentKind = 0;
 };
 
 } // namespace sv::test

@@ -6,6 +6,7 @@
 
 #include "common/file_dialogs.h"
 #include "common/prompter.h"
+#include "model/bytes.h"
 
 class EditorHost {
 public:
@@ -26,6 +27,9 @@ public:
     virtual void getConfiguration() = 0;
     virtual void getUnitInformation() = 0;
     virtual void flashNewFirmware() = 0;
+    // Hand an image to the transfer engine (kind 8 standard, 9 base, 10 remote).
+    virtual void sendConfiguration(sv::CBytes image, int kind) = 0;
+    virtual void compareConfiguration(sv::CBytes image, int kind) = 0;
 };
 
 // The brand word of every brand-dependent text.

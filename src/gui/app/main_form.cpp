@@ -17,6 +17,7 @@
 #include "app/about_form.h"
 #include "app/dir_form.h"
 #include "app/qt_prompter.h"
+#include "app/qt_transfer.h"
 #include "app/sel_proj_form.h"
 #include "model/project_file.h"
 #include "model/save_as.h"
@@ -50,6 +51,10 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     setCentralWidget(mdi_);
     mdi_->setObjectName("MdiArea");
 
+    runLink_ = options.link;
+    transfer_ = std::make_unique<QtTransfer>(this, currentPrompter_);
+    transfer_->onLinkStatus = [this](const QString& s) { panels_[1]->setText(s); };
+
     // Window creation: base and download directories, the port probe.
     baseDir_ = options.baseDir.isEmpty() ? sv::platform::currentDirectory() : options.baseDir;
     downloadDir_ = sv::platform::joinPath(baseDir_, "Download");
@@ -73,6 +78,9 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         store_ = ownStore_.get();
     }
     settings_ = sv::ReadSettings(*store_, toStdString(baseDir_), options.startupFlags);
+
+    transfer_->engine().setDownloadDir(toStdString(downloadDir_));
+    transfer_->engine().setBrandType(settings_.Type);
 
     const int port = sv::validPort(settings_.Port, hidden_);
     if (port != settings_.Port) {
@@ -272,7 +280,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
             return;
         }
     }
-    restartLink(); // stops the link (nothing runs yet)
+    transfer_->stopLink();
     writeSettings();
     e->accept();
 }
@@ -368,11 +376,18 @@ int TMainForm::openProjectFile(const QString& path)
 
 void TMainForm::FileExitClick() { close(); }
 
-// --- Transfer (the unit link comes with the transfer engine) ---------------------
+// --- Transfer -------------------------------------------------------------------
 
-void TMainForm::UploadProjectClick() {}
-void TMainForm::CheckApplicationClick() {}
-void TMainForm::FlashNewAppClick() {}
+void TMainForm::UploadProjectClick() { transfer_->engine().GetConfiguration(); }
+void TMainForm::CheckApplicationClick() { transfer_->engine().GetUnitInformation(); }
+void TMainForm::FlashNewAppClick() { transfer_->engine().FlashNewApp(); }
+
+void TMainForm::sendConfiguration(sv::CBytes image, int kind) { transfer_->engine().SendConfiguration(image, kind); }
+
+void TMainForm::compareConfiguration(sv::CBytes image, int kind)
+{
+    transfer_->engine().CompareConfiguration(image, kind);
+}
 
 // --- Options --------------------------------------------------------------------
 
@@ -388,7 +403,13 @@ void TMainForm::SetCOMClick(int index)
     settings_.PortChanged = true;
 }
 
-void TMainForm::restartLink() { ++linkStarts_; }
+// Stops the current link and starts one on the selected port.
+void TMainForm::restartLink()
+{
+    ++linkStarts_;
+    if (runLink_)
+        transfer_->startLink(sv::platform::comDevice(checkedPort_));
+}
 
 void TMainForm::SetDirectoryClick() { SetDirectoryOptions(this, settings_, baseDir_, *prompter_); }
 

@@ -21,6 +21,7 @@ class QMdiSubWindow;
 class QMenu;
 class TAboutForm;
 class TEditSVConfigForm;
+class QtTransfer;
 
 class TMainForm : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
         std::function<int(const QString&)> probe;       // empty: the real serial devices
         sv::SettingsStore* store = nullptr;             // empty: the user's settings store
         bool splash = false;                            // show the About window as a splash
+        bool link = true;                               // run a link thread on the selected port
     };
     explicit TMainForm(Options options, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -50,6 +52,9 @@ public:
     void getConfiguration() override { UploadProjectClick(); }
     void getUnitInformation() override { CheckApplicationClick(); }
     void flashNewFirmware() override { FlashNewAppClick(); }
+    void sendConfiguration(sv::CBytes image, int kind) override;
+    void compareConfiguration(sv::CBytes image, int kind) override;
+    QtTransfer* transfer() const { return transfer_.get(); }
 
     // Handlers of the menu items.
     void FileNewClick();
@@ -112,6 +117,19 @@ private:
     int linkStarts_ = 0;
     std::array<bool, sv::ComPortCount> hidden_{};
 
+    // The engine reports through whatever prompter is current.
+    struct CurrentPrompter : sv::Prompter {
+        explicit CurrentPrompter(TMainForm& f) : form(f) {}
+        void message(std::string_view t, std::string_view c, sv::Icon i) override { form.prompter().message(t, c, i); }
+        sv::Answer ask(std::string_view t, std::string_view c, sv::Buttons b, sv::Icon i) override
+        {
+            return form.prompter().ask(t, c, b, i);
+        }
+        TMainForm& form;
+    };
+    CurrentPrompter currentPrompter_{*this};
+    std::unique_ptr<QtTransfer> transfer_;
+    bool runLink_ = true;
     std::unique_ptr<sv::Prompter> ownPrompter_;
     std::unique_ptr<sv::FileDialogs> ownDialogs_;
     sv::Prompter* prompter_;

@@ -19,6 +19,7 @@
 
 #include "app/editor_host.h"
 #include "app/qt_prompter.h"
+#include "link/transfer_engine.h"
 #include "model/save_as.h"
 
 namespace {
@@ -429,5 +430,15 @@ void TEditSVConfigForm::ConfigurePort(int /*port*/) {}
 void TEditSVConfigForm::OpenDeviceDialog() {}
 void TEditSVConfigForm::OpenRegisterCountDialog() {}
 void TEditSVConfigForm::ShowDataMapListing(bool /*print*/) {}
-void TEditSVConfigForm::SendImage() {}
-void TEditSVConfigForm::CompareImage() {}
+void TEditSVConfigForm::SendImage()
+{
+    const auto& cfg = project_.config;
+    host_.sendConfiguration(sv::CBytes(cfg.image).first(cfg.imageLength()), sv::OpSendStandard);
+}
+
+// The image as it stands, without building it anew.
+void TEditSVConfigForm::CompareImage()
+{
+    const auto& cfg = project_.config;
+    host_.compareConfiguration(sv::CBytes(cfg.image).first(cfg.imageLength()), sv::OpSendStandard);
+}

@@ -1,0 +1,250 @@
+#include "transfer_commands.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "commands.h"
+#include "link/transfer_engine.h"
+#include "link/unit_info.h"
+#include "model/project_file.h"
+#include "platform/com_ports.h"
+#include "platform/qt_serial_port.h"
+
+namespace svcfg {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+using Clock = std::chrono::steady_clock;
+
+// Timers as deadlines; the progress "window" is the terminal.
+class CliTransfer : public sv::EngineTimers, public sv::TransferUi {
+public:
+    explicit CliTransfer(sv::Prompter& prompter) : engine(*this, *this, prompter) {}
+
+    sv::TransferEngine engine;
+    bool operationSeen = false;
+    bool succeeded = false;      // the final message of the operation was its success message
+    std::vector<std::uint8_t> received;
+    sv::UnitInfo receivedInfo;
+    bool progressOpen = false;
+
+    void setLinkTimer(int ms) override { link_ = deadline(ms); }
+    void setProgressTimer(int ms) override { progress_ = deadline(ms); }
+
+    void openProgress(const std::string& title, const std::string& caption, const std::string& status) override
+    {
+        progressOpen = true;
+        std::cout << title << ": " << caption << '\n' << "[  0%] " << status << std::endl;
+    }
+    void setProgress(const std::string& text, int position) override
+    {
+        char pct[16];
+        std::snprintf(pct, sizeof pct, "[%3d%%] ", std::clamp(position, 0, 100));
+        if (text != lastText_ || position != lastPosition_)
+            std::cout << pct << text << std::endl;
+        lastText_ = text;
+        lastPosition_ = position;
+    }
+    void closeProgress() override
+    {
+        progress_.reset();
+        if (progressOpen) {
+            progressOpen = false;
+            engine.progressClosed(2);
+        }
+    }
+    void setLinkStatus(const std::string& text) override { linkStatus = text; }
+    void showUnitInformation(const sv::UnitInfo& info) override
+    {
+        const sv::UnitInfoTexts t = sv::unitInfoTexts(info);
+        static const char* const labels[sv::InfoRowCount] = {"Product", "Application", "Protocol 1",
+                                                             "Protocol 2", "Protocol 3", "Protocol 4"};
+        for (std::size_t i = 0; i < sv::InfoRowCount; ++i)
+            if (!t.removed[i])
+                std::cout << labels[i] << ": " << t.rows[i] << '\n';
+        std::cout.flush();
+        succeeded = true;
+    }
+    void handOverConfiguration(sv::CBytes rxImage, const sv::UnitInfo& info) override
+    {
+        received.assign(rxImage.begin(), rxImage.end());
+        receivedInfo = info;
+    }
+
+    std::string linkStatus;
+
+    // Runs the timers until nothing is pending; Ctrl-C aborts like the Abort button.
+    void run()
+    {
+        while (link_ || progress_) {
+            if (interrupted.exchange(false) && progressOpen) {
+                progressOpen = false;
+                engine.progressClosed(2);
+            }
+            const auto now = Clock::now();
+            if (progress_ && *progress_ <= now) {
+                progress_.reset();
+                engine.onProgressTimer();
+            }
+            if (link_ && *link_ <= now) {
+                link_ = deadline(10); // a periodic timer until the engine stops it
+                engine.onLinkTimer();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    static std::optional<Clock::time_point> deadline(int ms)
+    {
+        if (ms <= 0)
+            return std::nullopt;
+        return Clock::now() + std::chrono::milliseconds(ms);
+    }
+    std::optional<Clock::time_point> link_, progress_;
+    std::string lastText_;
+    int lastPosition_ = -1;
+};
+
+// Counts the success messages on the way to the user.
+class WatchingPrompter : public sv::Prompter {
+public:
+    WatchingPrompter(sv::Prompter& inner, std::string success) : inner_(inner), success_(std::move(success)) {}
+    void message(std::string_view text, std::string_view caption, sv::Icon icon) override
+    {
+        if (text == success_) {
+            succeeded = true;
+            std::cout << text << std::endl;
+            return;
+        }
+        if (icon == sv::Icon::Error)
+            failed = true;
+        inner_.message(text, caption, icon);
+    }
+    sv::Answer ask(std::string_view text, std::string_view caption, sv::Buttons b, sv::Icon icon) override
+    {
+        sv::Answer a = inner_.ask(text, caption, b, icon);
+        if (a != sv::Answer::Ok && a != sv::Answer::Yes)
+            declined = true;
+        return a;
+    }
+    bool succeeded = false;
+    bool failed = false;
+    bool declined = false;
+
+private:
+    sv::Prompter& inner_;
+    std::string success_;
+};
+
+std::string devicePath(const std::string& port)
+{
+    if (port.size() == 4 && port.rfind("COM", 0) == 0 && port[3] >= '1' && port[3] <= '8')
+        return sv::platform::comDevice(port[3] - '1').toStdString();
+    return port;
+}
+
+// Starts the link, waits until it is ready, runs `begin`, then the timers.
+template <typename Begin>
+int withEngine(const LinkOptions& opts, WatchingPrompter& prompter, CliTransfer& t, Begin begin)
+{
+    std::signal(SIGINT, [](int) { interrupted = true; });
+    sv::TSerialThread link(sv::platform::makeQtSerialPort, devicePath(opts.port));
+    link.start();
+    t.engine.setLink(&link);
+    t.engine.setBrandType(opts.type);
+    t.engine.setDownloadDir(opts.downloadDir.empty() ? "Download" : opts.downloadDir);
+    t.engine.watchLink();
+    t.run();
+    if (t.linkStatus != "Ready")
+        return ExitFailed; // "Serial Initialization Error!" was shown
+    begin();
+    t.run();
+    link.stop();
+    if (prompter.declined)
+        return ExitFailed;
+    return prompter.succeeded && !prompter.failed ? ExitOk : ExitFailed;
+}
+
+} // namespace
+
+int runInfo(const LinkOptions& opts, sv::Prompter& prompter)
+{
+    WatchingPrompter p(prompter, "");
+    CliTransfer t(p);
+    const int rc = withEngine(opts, p, t, [&] { t.engine.GetUnitInformation(); });
+    return t.succeeded && !p.failed && !p.declined ? ExitOk : (rc == ExitOk ? ExitFailed : rc);
+}
+
+static std::optional<sv::StandardProject> loadProject(const std::filesystem::path& file, sv::Prompter& prompter)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!sv::readProjectFile(file, bytes)) {
+        sv::errorMessage(prompter, "Unable to open project file");
+        return std::nullopt;
+    }
+    auto header = sv::ReadProjectHeader(bytes, prompter);
+    if (!header)
+        return std::nullopt;
+    if (!sv::isStandardKind(header->kind)) {
+        sv::errorMessage(prompter, "Only standard projects can be sent yet");
+        return std::nullopt;
+    }
+    sv::StandardProject p;
+    if (sv::LoadStandardProject(bytes, *header, p, prompter) != 0)
+        return std::nullopt;
+    p.config.BuildImage();
+    return p;
+}
+
+int runSend(const std::filesystem::path& project, const LinkOptions& opts, sv::Prompter& prompter)
+{
+    auto p = loadProject(project, prompter);
+    if (!p)
+        return ExitFailed;
+    if (p->config.entryCount() == 0)
+        std::cerr << "Note: the data map of this project has no entries.\n";
+    WatchingPrompter wp(prompter, "Configuration Complete!");
+    CliTransfer t(wp);
+    const std::vector<std::uint8_t> image(p->config.image.begin(),
+                                          p->config.image.begin() + static_cast<std::ptrdiff_t>(p->config.imageLength()));
+    return withEngine(opts, wp, t, [&] { t.engine.SendConfiguration(image, sv::OpSendStandard); });
+}
+
+int runCompare(const std::filesystem::path& project, const LinkOptions& opts, sv::Prompter& prompter)
+{
+    auto p = loadProject(project, prompter);
+    if (!p)
+        return ExitFailed;
+    WatchingPrompter wp(prompter, "Project Verified!");
+    CliTransfer t(wp);
+    const std::vector<std::uint8_t> image(p->config.image.begin(),
+                                          p->config.image.begin() + static_cast<std::ptrdiff_t>(p->config.imageLength()));
+    return withEngine(opts, wp, t, [&] { t.engine.CompareConfiguration(image, sv::OpSendStandard); });
+}
+
+int runGet(const std::filesystem::path& out, const LinkOptions& opts, sv::Prompter& prompter)
+{
+    WatchingPrompter wp(prompter, "Upload Complete!");
+    CliTransfer t(wp);
+    int rc = withEngine(opts, wp, t, [&] { t.engine.GetConfiguration(); });
+    if (rc != ExitOk || t.received.empty())
+        return ExitFailed;
+    // Until RF projects can be written, the received sections are saved as the raw receive image.
+    std::ofstream f(out, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(t.received.data()), static_cast<std::streamsize>(t.received.size()));
+    if (!f) {
+        sv::errorMessage(prompter, "Unable to create Project File!");
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace svcfg

@@ -1,0 +1,23 @@
+#pragma once
+// svcfg's unit commands: the editor's transfer engine on a serial device,
+// driven by a timer loop of its own, progress printed line by line.
+
+#include <filesystem>
+#include <string>
+
+#include "common/prompter.h"
+
+namespace svcfg {
+
+struct LinkOptions {
+    std::string port;          // a device path or COM1..COM8
+    std::string downloadDir;   // firmware files; default: ./Download
+    int type = 0;              // brand: 2 = Dazarud
+};
+
+int runInfo(const LinkOptions& link, sv::Prompter& prompter);
+int runSend(const std::filesystem::path& project, const LinkOptions& link, sv::Prompter& prompter);
+int runCompare(const std::filesystem::path& project, const LinkOptions& link, sv::Prompter& prompter);
+int runGet(const std::filesystem::path& out, const LinkOptions& link, sv::Prompter& prompter);
+
+} // namespace svcfg

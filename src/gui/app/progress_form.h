@@ -1,0 +1,30 @@
+#pragma once
+// The progress window of a transfer: caption, a label, one status line, a bar
+// and "Abort", which closes the window with result 2.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TProgressForm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ResultAborted = 2;
+
+    explicit TProgressForm(QWidget* parent = nullptr);
+    void setTexts(const QString& title, const QString& caption, const QString& status);
+    void setProgress(const QString& text, int position);
+    QString statusText() const;
+    int position() const;
+    QPushButton* abortButton() const { return abort_; }
+    // Closing the window any way means result 2.
+    void reject() override { done(ResultAborted); }
+
+private:
+    QLabel* caption_;
+    QLabel* fileText_;
+    QProgressBar* bar_;
+    QPushButton* abort_;
+};
