@@ -1,0 +1,77 @@
+// The editor's transfer path against the simulated unit on a pseudo-terminal:
+// the link thread on the selected COM item, the progress window, the unit
+// information window.
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include "app/main_form.h"
+#include "app/progress_form.h"
+#include "fake_prompter.h"
+
+class TransferGuiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Morwen-Ax", "Editor");
+        s.clear();
+        s.setValue("SondreVale/PromptOnOpen", 0);
+    }
+
+    void unitInformationThroughTheLink()
+    {
+        QProcess sim;
+        sim.start(SV_UNIT_SIM_PATH, {"--model", "D/E", "--hw-name", "Test Gateway"});
+        QVERIFY(sim.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        qputenv("SV_COM1", pty.toLocal8Bit());
+
+        TMainForm::Options o;
+        o.baseDir = qEnvironmentVariable("SV_TEST_TMP");
+        o.probe = [](const QString&) { return 0; };
+        TMainForm f(o);
+        sv::test::FakePrompter pr;
+        pr.answers = {sv::Answer::Ok};
+        f.setPrompter(&pr);
+        QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
+
+        // The modal windows are answered as they come up.
+        QStringList rows;
+        bool progressSeen = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            if (qobject_cast<TProgressForm*>(w)) {
+                progressSeen = true;
+                return;
+            }
+            if (w->windowTitle() == "Unit Information") {
+                for (const char* name : {"HwNameEdit", "AppNameEdit", "Prot1NameEdit"})
+                    if (auto* e = w->findChild<QLineEdit*>(name))
+                        rows << e->text();
+            }
+            w->close();
+        });
+        watch.start(20);
+        f.CheckApplicationClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!rows.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+        QVERIFY(progressSeen);
+        QCOMPARE(rows.value(0), QString("Test Gateway   v1.00"));
+        QCOMPARE(pr.shown.front().caption, std::string("Setup Check App"));
+        watch.stop();
+        f.setPrompter(nullptr);
+        QVERIFY(f.close());
+        sim.terminate();
+        sim.waitForFinished(3000);
+    }
+};
+
+QTEST_MAIN(TransferGuiTest)
+#include "transfer_gui_test.moc"
