@@ -83,6 +83,10 @@ int PtyServer::serve(Unit& unit, const ServeOptions& options, int stopFd, int in
     Clock::time_point burstStart{};
     std::uint64_t burstSent = 0;
     const double bytesPerSecond = options.baud / 10.0;
+    // Paced input: bytes are taken no faster than the line delivers them, in
+    // small pieces, so a request is complete only after its line time.
+    Clock::time_point rxFreeAt = Clock::now();
+    constexpr std::size_t PacedPiece = 64;
     std::uint8_t buf[4096];
 
     for (;;) {
@@ -109,7 +113,13 @@ int PtyServer::serve(Unit& unit, const ServeOptions& options, int stopFd, int in
             }
         }
 
-        pollfd fds[3] = {{master_, POLLIN, 0}, {stopFd, POLLIN, 0}, {inputFd, POLLIN, 0}};
+        const bool inputDue = !options.pace || now >= rxFreeAt;
+        if (!inputDue) {
+            int wait = std::max(1, msUntil(rxFreeAt, now));
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+        pollfd fds[3] = {{master_, static_cast<short>(inputDue ? POLLIN : 0), 0}, {stopFd, POLLIN, 0},
+                         {inputFd, POLLIN, 0}};
         if (pending && (!options.pace || allowed > 0))
             fds[0].events |= POLLOUT;
         int r = ::poll(fds, 3, timeout);
@@ -126,9 +136,13 @@ int PtyServer::serve(Unit& unit, const ServeOptions& options, int stopFd, int in
                 return 0; // stdin closed: the one who started us is gone
         }
         if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-            ssize_t n = ::read(master_, buf, sizeof buf);
+            ssize_t n = ::read(master_, buf, options.pace ? PacedPiece : sizeof buf);
             if (n > 0) {
                 lastInput = Clock::now();
+                if (options.pace)
+                    rxFreeAt = std::max(rxFreeAt, lastInput) +
+                               std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(static_cast<double>(n) / bytesPerSecond));
                 auto reply = unit.receive(CBytes(buf, static_cast<std::size_t>(n)));
                 if (!reply.empty()) {
                     if (outPos == out.size()) {

@@ -13,7 +13,7 @@
 namespace sv::sim {
 
 struct ServeOptions {
-    bool pace = false;            // send replies no faster than the line would
+    bool pace = false;            // take requests and send replies no faster than the line would
     unsigned baud = 115200;       // 10 bits per byte
     int idleResetMs = 200;        // a partial request older than this is dropped
 };
