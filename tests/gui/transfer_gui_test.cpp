@@ -9,6 +9,7 @@
 
 #include "app/main_form.h"
 #include "app/progress_form.h"
+#include "app/qt_transfer.h"
 #include "fake_prompter.h"
 
 class TransferGuiTest : public QObject {
@@ -52,6 +53,8 @@ private slots:
                 return;
             }
             if (w->windowTitle() == "Unit Information") {
+                // The progress window stays open beneath it until the operation ends.
+                progressSeen = f.transfer()->progressForm() != nullptr;
                 for (const char* name : {"HwNameEdit", "AppNameEdit", "Prot1NameEdit"})
                     if (auto* e = w->findChild<QLineEdit*>(name))
                         rows << e->text();
