@@ -7,11 +7,6 @@
 
 namespace {
 
-struct Quiet : sv::Prompter {
-    void message(std::string_view, std::string_view, sv::Icon) override {}
-    sv::Answer ask(std::string_view, std::string_view, sv::Buttons, sv::Icon) override { return sv::Answer::No; }
-};
-
 sv::StandardProject largest()
 {
     sv::StandardProject p;
@@ -64,7 +59,7 @@ void BM_Load(benchmark::State& state)
 {
     sv::StandardProject p = largest();
     auto bytes = sv::SerializeStandardProject(p, 10400);
-    Quiet quiet;
+    sv::SilentPrompter quiet;
     auto header = sv::ProjectHeader::fromBytes(bytes);
     for (auto _ : state) {
         sv::StandardProject q;

@@ -5,16 +5,9 @@
 
 #include "model/project_file.h"
 
-namespace {
-struct Quiet : sv::Prompter {
-    void message(std::string_view, std::string_view, sv::Icon) override {}
-    sv::Answer ask(std::string_view, std::string_view, sv::Buttons, sv::Icon) override { return sv::Answer::No; }
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Quiet quiet;
+    sv::SilentPrompter quiet;
     sv::CBytes file(data, size);
     auto header = sv::ReadProjectHeader(file, quiet);
     if (!header)

@@ -9,16 +9,9 @@
 #include "link/frames.h"
 #include "link/unit_checks.h"
 
-namespace {
-struct Quiet : sv::Prompter {
-    void message(std::string_view, std::string_view, sv::Icon) override {}
-    sv::Answer ask(std::string_view, std::string_view, sv::Buttons, sv::Icon) override { return sv::Answer::No; }
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Quiet quiet;
+    sv::SilentPrompter quiet;
     sv::CBytes reply(data, size);
     for (std::uint8_t cmd : {sv::CmdGetUnitInfo, sv::CmdOpenSection, sv::CmdWriteBlock, sv::CmdGetSectionHeader,
                              sv::CmdReadBlock, sv::CmdAppBlock})

@@ -16,6 +16,12 @@ struct Prompter {
     virtual Answer ask(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) = 0;
 };
 
+// Shows nothing and answers No: for fuzzing and measuring, where nobody reads.
+struct SilentPrompter : Prompter {
+    void message(std::string_view, std::string_view, Icon) override {}
+    Answer ask(std::string_view, std::string_view, Buttons, Icon) override { return Answer::No; }
+};
+
 // The message every file and transfer error uses.
 inline void errorMessage(Prompter& p, std::string_view text) { p.message(text, "Error", Icon::Error); }
 
