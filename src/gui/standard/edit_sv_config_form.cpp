@@ -20,7 +20,12 @@
 #include "app/editor_host.h"
 #include "app/qt_prompter.h"
 #include "link/transfer_engine.h"
+#include "model/port_dialog_rules.h"
 #include "model/save_as.h"
+#include "standard/configure_port.h"
+#include "standard/devicenet_slave_cfg_form.h"
+#include "standard/df1_cfg_form.h"
+#include "standard/modbus_tcp_cfg_form.h"
 
 namespace {
 
@@ -426,7 +431,61 @@ void TEditSVConfigForm::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TEditSVConfigForm::ConfigurePort(int /*port*/) {}
+void TEditSVConfigForm::ConfigurePort(int port)
+{
+    if (port < 0 || port > 1)
+        return;
+    sv::StandardConfig& cfg = project_.config;
+    auto& block = cfg.ports[static_cast<std::size_t>(port)];
+    auto& descriptor = cfg.descriptors[static_cast<std::size_t>(port)];
+    const sv::ProtocolIndex index = cfg.protocolIndex(port);
+    bool ok = false;
+    switch (index) {
+    case sv::ProtocolIndex::Df1Master:
+    case sv::ProtocolIndex::Df1Slave: {
+        TAbDf1CfgForm form(project_.kind, index != sv::ProtocolIndex::Df1Master, sv::ReadDf1Port(block),
+                           host_.prompter(), this);
+        ok = form.exec() == QDialog::Accepted;
+        if (ok)
+            sv::WriteDf1Port(block, form.data());
+        break;
+    }
+    case sv::ProtocolIndex::DeviceNetSlave: {
+        TDeviceNetSlaveCfgForm form(project_.kind, sv::ReadDeviceNetSlavePort(block, descriptor), host_.prompter(),
+                                    this);
+        ok = form.exec() == QDialog::Accepted;
+        if (ok)
+            sv::WriteDeviceNetSlavePort(block, descriptor, form.data());
+        break;
+    }
+    case sv::ProtocolIndex::ModbusMaster:
+    case sv::ProtocolIndex::ModbusSlave:
+        // Writes the block and its protocol code on Ok.
+        configureModbusPort(cfg, port, project_.kind, host_.prompter(), this);
+        return;
+    case sv::ProtocolIndex::ModbusTcpClient:
+    case sv::ProtocolIndex::ModbusTcpServer: {
+        // The dialog takes its role from the record.
+        block[sv::PortBlockOff::Record + sv::TcpOff::Client] = index == sv::ProtocolIndex::ModbusTcpClient ? 1 : 0;
+        TModbusTCPCfgForm form(project_.kind, sv::ReadModbusTcpPort(block, descriptor), host_.prompter(), this);
+        ok = form.exec() == QDialog::Accepted;
+        if (ok)
+            sv::WriteModbusTcpPort(block, descriptor, form.data());
+        break;
+    }
+    default: return; // Profibus ports get their dialogs later; other indexes have none.
+    }
+    if (!ok)
+        return;
+    sv::putLe16(block, sv::PortBlockOff::Protocol, sv::le16(block, sv::PortBlockOff::Record));
+    if (index == sv::ProtocolIndex::DeviceNetSlave) {
+        // New sizes give the slave pair's generated device new modules.
+        const sv::DataMapState pair = sv::DataMapStateFor(cfg.protocolIndex(0), cfg.protocolIndex(1));
+        if (pair.pairMode == 2)
+            sv::RegenerateSlaveDevices(cfg, pair);
+    }
+}
+
 void TEditSVConfigForm::OpenDeviceDialog() {}
 void TEditSVConfigForm::OpenRegisterCountDialog() {}
 void TEditSVConfigForm::ShowDataMapListing(bool /*print*/) {}
