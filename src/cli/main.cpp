@@ -61,6 +61,11 @@ int main(int argc, char** argv)
     CLI::App* getCmd = app.add_subcommand("get", "Get the configuration of an RF unit (the raw receive image)");
     getCmd->add_option("-o,--output", outFile, "File to write")->required();
     linkOptions(getCmd);
+    CLI::App* flashCmd = app.add_subcommand(
+        "flash", "Load the application firmware (and first the boot loader) into a unit that does not answer");
+    std::string appFile;
+    flashCmd->add_option("--app", appFile, "Application file (default: sv_se.dnl in the download folder)");
+    linkOptions(flashCmd);
 
     try {
         app.parse(argc, argv);
@@ -70,7 +75,7 @@ int main(int argc, char** argv)
     }
 
     if (app.get_subcommands().empty()) {
-        std::cerr << "A command is required: new, show, convert, info, send, compare or get\n"
+        std::cerr << "A command is required: new, show, convert, info, send, compare, get or flash\n"
                      "Run with --help for more information.\n";
         return svcfg::ExitUsage;
     }
@@ -88,6 +93,8 @@ int main(int argc, char** argv)
             return svcfg::runCompare(file, link, prompter);
         if (*getCmd)
             return svcfg::runGet(outFile, link, prompter);
+        if (*flashCmd)
+            return svcfg::runFlash(appFile, link, prompter);
         if (*newCmd)
             return svcfg::runNew(kind, file, prompter);
         if (*showCmd)

@@ -151,6 +151,8 @@ std::string devicePath(const std::string& port)
     return port;
 }
 
+std::string downloadDir(const LinkOptions& opts) { return opts.downloadDir.empty() ? "Download" : opts.downloadDir; }
+
 // Starts the link, waits until it is ready, runs `begin`, then the timers.
 template <typename Begin>
 int withEngine(const LinkOptions& opts, WatchingPrompter& prompter, CliTransfer& t, Begin begin)
@@ -160,7 +162,7 @@ int withEngine(const LinkOptions& opts, WatchingPrompter& prompter, CliTransfer&
     link.start();
     t.engine.setLink(&link);
     t.engine.setBrandType(opts.type);
-    t.engine.setDownloadDir(opts.downloadDir.empty() ? "Download" : opts.downloadDir);
+    t.engine.setDownloadDir(downloadDir(opts));
     t.engine.watchLink();
     t.run();
     if (t.linkStatus != "Ready")
@@ -245,6 +247,24 @@ int runGet(const std::filesystem::path& out, const LinkOptions& opts, sv::Prompt
         return ExitFailed;
     }
     return ExitOk;
+}
+
+int runFlash(const std::filesystem::path& app, const LinkOptions& opts, sv::Prompter& prompter)
+{
+    WatchingPrompter wp(prompter, "");
+    CliTransfer t(wp);
+    const std::filesystem::path file = app.empty() ? std::filesystem::path(downloadDir(opts)) / sv::StandardAppFile : app;
+    withEngine(opts, wp, t, [&] {
+        // Absolute, so that the engine does not look for it in the download folder.
+        t.engine.setAppFileName(std::filesystem::absolute(file).string());
+        t.engine.FlashNewApp();
+    });
+    // The flash has no message of its own: it succeeded when it ended after the
+    // last step without an error.
+    const bool done = t.engine.operation() == sv::OpNone && t.engine.step() == 42 && !wp.failed;
+    if (done)
+        std::cout << "Firmware updated." << std::endl;
+    return done ? ExitOk : ExitFailed;
 }
 
 } // namespace svcfg

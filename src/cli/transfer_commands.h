@@ -19,5 +19,8 @@ int runInfo(const LinkOptions& link, sv::Prompter& prompter);
 int runSend(const std::filesystem::path& project, const LinkOptions& link, sv::Prompter& prompter);
 int runCompare(const std::filesystem::path& project, const LinkOptions& link, sv::Prompter& prompter);
 int runGet(const std::filesystem::path& out, const LinkOptions& link, sv::Prompter& prompter);
+// Flash New Firmware with `app` (empty: sv_se.dnl in the download folder). Only a
+// unit that does not answer is flashed; one that answers is refused.
+int runFlash(const std::filesystem::path& app, const LinkOptions& link, sv::Prompter& prompter);
 
 } // namespace svcfg

@@ -9,15 +9,22 @@ namespace {
 constexpr std::array<std::uint8_t, 4> Magic = {'S', 'V', 'A', 'P'};
 }
 
-std::uint32_t crc32(CBytes image)
+void Crc32::add(CBytes bytes)
 {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t b : image) {
+    std::uint32_t crc = state_;
+    for (std::uint8_t b : bytes) {
         crc ^= b;
         for (int k = 0; k < 8; ++k)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
-    return ~crc;
+    state_ = crc;
+}
+
+std::uint32_t crc32(CBytes image)
+{
+    Crc32 c;
+    c.add(image);
+    return c.value();
 }
 
 std::vector<std::uint8_t> encodeDescriptor(const AppDescriptor& d)

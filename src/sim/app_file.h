@@ -36,6 +36,15 @@ struct AppDescriptor {
 
 // CRC-32 (IEEE 802.3) of `image`.
 std::uint32_t crc32(CBytes image);
+// The same, over bytes that come in pieces.
+class Crc32 {
+public:
+    void add(CBytes bytes);
+    std::uint32_t value() const { return ~state_; }
+
+private:
+    std::uint32_t state_ = 0xFFFFFFFFu;
+};
 std::vector<std::uint8_t> encodeDescriptor(const AppDescriptor& d);
 // Empty when the bytes are not a descriptor of ours.
 std::optional<AppDescriptor> decodeDescriptor(CBytes bytes);

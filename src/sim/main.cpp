@@ -1,6 +1,7 @@
 // sv-unit-sim: a simulated gateway unit on a pseudo-terminal. The first line
 // on stdout is the path of the terminal's serial side; it serves until stdin
-// closes, SIGTERM or SIGINT. "sv-unit-sim make-app" writes application files.
+// closes, SIGTERM or SIGINT. "sv-unit-sim make-app" writes application files,
+// "sv-unit-sim make-boot" a boot loader file (layout in boot_file.h).
 
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app_file.h"
+#include "boot_file.h"
 #include "model/protocols.h"
 #include "pty_server.h"
 #include "section_store.h"
@@ -88,6 +90,17 @@ int makeApp(const std::string& out, const std::string& dir, const std::string& f
     return 0;
 }
 
+int makeBoot(const std::string& out, const std::string& dir, std::size_t size)
+{
+    std::string path = out.empty() ? (std::filesystem::path(dir) / "Sv_boot.sdb").string() : out;
+    if (!writeFile(path, makeBootFile(size))) {
+        std::cerr << "sv-unit-sim: cannot write " << path << "\n";
+        return 1;
+    }
+    std::cout << path << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,11 +137,13 @@ int main(int argc, char** argv)
     app.add_option("--info-length", infoLength, "payload bytes of the unit information reply")
         ->check(numberUpTo(FrameMaxSize - FrameOverhead))
         ->capture_default_str();
-    app.add_flag("--boot", boot, "start in the boot loader (no working application)");
+    app.add_flag("--boot", boot,
+                 "start as an empty unit: only the boot ROM, silent to every frame until a probe and a boot loader");
     app.add_option("--fault", faults,
                    "KIND[=VALUE][,cmd=C][,count=N][,after=N]; KIND: silent, status, bad-sync, bad-checksum, "
-                   "echo-command, echo-address, echo-index, oversize, short");
-    app.add_flag("--pace", pace, "send replies at the line's speed (10 bits per byte)");
+                   "echo-command, echo-address, echo-index, oversize, short, bad-probe (answers the probe \"G\" "
+                   "and VALUE); C: a command or probe");
+    app.add_flag("--pace", pace, "take requests and send replies at the line's speed (10 bits per byte)");
     app.add_option("--baud", baud, "line speed for --pace")->check(numberUpTo(4000000))->capture_default_str();
     app.add_flag("--ignore-stdin", ignoreStdin, "keep serving when stdin closes");
     app.add_flag("-v,--verbose", verbose, "print each request on stderr");
@@ -145,10 +160,25 @@ int main(int argc, char** argv)
         ->check(numberUpTo(0x7FFFFFF))
         ->capture_default_str();
 
+    auto* mb = app.add_subcommand("make-boot", "write a boot loader file Sv_boot.sdb (magic, length, CRC-32, body)");
+    std::string mbOut, mbDir = ".", mbSize = "40960";
+    mb->add_option("--out", mbOut, "file to write (default DIR/Sv_boot.sdb)");
+    mb->add_option("--dir", mbDir, "directory for the default file name")->capture_default_str();
+    mb->add_option("--size", mbSize, "file size in bytes, the 12-byte header included")
+        ->check(numberUpTo(static_cast<std::uint32_t>(BootHeaderSize + MaxBootBodySize)))
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                return num(s) > BootHeaderSize ? std::string() : "at least " + std::to_string(BootHeaderSize + 1);
+            },
+            "SIZE"))
+        ->capture_default_str();
+
     CLI11_PARSE(app, argc, argv);
 
     if (mk->parsed())
         return makeApp(mkOut, mkDir, mkFamily, mkVersion, num(mkSize));
+    if (mb->parsed())
+        return makeBoot(mbOut, mbDir, num(mbSize));
 
     auto code = parseModel(model);
     if (!code) {
@@ -172,7 +202,7 @@ int main(int argc, char** argv)
     config.readBlockSize = num(readBlockSize);
     config.infoLength = num(infoLength);
     config.checkSections = !noSectionCheck;
-    config.startInBootLoader = boot;
+    config.startInBootRom = boot;
 
     Unit unit(config);
     for (const auto& f : faults) {

@@ -33,12 +33,13 @@ constexpr ModelName Models[] = {
 
 struct CommandName {
     const char* name;
-    std::uint8_t code;
+    int code;
 };
 constexpr CommandName Commands[] = {
     {"unit-info", CmdGetUnitInfo}, {"open", CmdOpenSection}, {"write", CmdWriteBlock},
     {"header", CmdGetSectionHeader}, {"read", CmdReadBlock}, {"fw-download", CmdStartFwDownload},
     {"app-start", CmdStartAppUpdate}, {"app-block", CmdAppBlock}, {"app-end", CmdEndAppUpdate},
+    {"probe", ProbeCommand},
 };
 
 struct FaultName {
@@ -49,7 +50,7 @@ constexpr FaultName FaultNames[] = {
     {"silent", FaultKind::Silent}, {"status", FaultKind::Status}, {"bad-sync", FaultKind::BadSync},
     {"bad-checksum", FaultKind::BadChecksum}, {"echo-command", FaultKind::EchoCommand},
     {"echo-address", FaultKind::EchoAddress}, {"echo-index", FaultKind::EchoIndex},
-    {"oversize", FaultKind::Oversize}, {"short", FaultKind::Short},
+    {"oversize", FaultKind::Oversize}, {"short", FaultKind::Short}, {"bad-probe", FaultKind::BadProbe},
 };
 
 ProtocolRecord protocolRecord(std::uint16_t code, std::uint16_t version)
@@ -285,7 +286,7 @@ SectionMap defaultSections(const UnitConfig& c)
 }
 
 Unit::Unit(UnitConfig config)
-    : config_(std::move(config)), mode_(config_.startInBootLoader ? Mode::BootLoader : Mode::Application)
+    : config_(std::move(config)), mode_(config_.startInBootRom ? Mode::BootRom : Mode::Application)
 {
 }
 
@@ -320,35 +321,163 @@ const std::vector<std::uint8_t>* Unit::section(std::uint16_t address) const
 std::vector<std::uint8_t> Unit::receive(CBytes bytes)
 {
     std::vector<std::uint8_t> out;
-    if (mode_ == Mode::BootLoader)
-        probe(bytes, out);
-    for (const auto& frame : parser_.feed(bytes)) {
-        auto reply = handleFrame(frame);
-        out.insert(out.end(), reply.begin(), reply.end());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        CBytes rest = bytes.subspan(at);
+        switch (mode_) {
+        case Mode::Application: at += applicationReceive(rest, out); break;
+        case Mode::BootRom: at += bootRomReceive(rest, out); break;
+        case Mode::BootLoader: at += bootLoaderReceive(rest, out); break;
+        }
     }
     return out;
 }
 
-void Unit::probe(CBytes bytes, std::vector<std::uint8_t>& out)
+void Unit::resetReceiver()
 {
-    static constexpr std::string_view Probe = "!DL\n";
-    for (std::uint8_t b : bytes) {
-        probeTail_.push_back(static_cast<char>(b));
-        if (probeTail_.size() > Probe.size())
-            probeTail_.erase(0, 1);
-        if (probeTail_ == Probe) {
-            out.push_back('G');
-            out.push_back('\n');
-            probeTail_.clear();
-        }
+    parser_.reset();
+    probeTail_.clear();
+    if (loaderStarted()) {
+        dropLoader();
+        ++badBootLoads_;
     }
 }
 
-std::vector<const Fault*> Unit::hits(std::uint8_t command)
+void Unit::dropLoader()
+{
+    loaderHead_.clear();
+    loader_.reset();
+    loaderGot_ = 0;
+    loaderCrc_ = Crc32{};
+    probed_ = false;
+}
+
+void Unit::enterBootRom()
+{
+    write_.reset();
+    update_.reset();
+    parser_.reset();
+    probeTail_.clear();
+    dropLoader();
+    mode_ = Mode::BootRom;
+}
+
+std::size_t Unit::applicationReceive(CBytes bytes, std::vector<std::uint8_t>& out)
+{
+    for (const auto& frame : parser_.feed(bytes)) {
+        auto reply = handleFrame(frame);
+        out.insert(out.end(), reply.begin(), reply.end());
+        if (mode_ != Mode::Application)
+            break; // restarted: the rest of what arrived is lost
+    }
+    return bytes.size();
+}
+
+std::size_t Unit::bootLoaderReceive(CBytes bytes, std::vector<std::uint8_t>& out)
+{
+    // Byte by byte: between frames the loader also listens for a probe.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t b = bytes[i];
+        if (parser_.buffered() == 0 && b != FrameSync) {
+            if (probeByte(b, out)) {
+                enterBootRom();
+                probed_ = true;
+                return i + 1;
+            }
+            continue; // junk between frames
+        }
+        probeTail_.clear();
+        for (const auto& frame : parser_.feed(bytes.subspan(i, 1))) {
+            auto reply = handleFrame(frame);
+            out.insert(out.end(), reply.begin(), reply.end());
+        }
+        if (mode_ != Mode::BootLoader)
+            return i + 1;
+    }
+    return bytes.size();
+}
+
+std::size_t Unit::bootRomReceive(CBytes bytes, std::vector<std::uint8_t>& out)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (loader_) {
+            // Body bytes, whatever they look like.
+            const std::size_t take = std::min<std::size_t>(bytes.size() - i, loader_->bodySize - loaderGot_);
+            loaderCrc_.add(bytes.subspan(i, take));
+            loaderGot_ += static_cast<std::uint32_t>(take);
+            i += take - 1;
+            if (loaderGot_ < loader_->bodySize)
+                continue;
+            const bool good = loaderCrc_.value() == loader_->bodyCrc;
+            dropLoader();
+            if (!good) {
+                ++badBootLoads_;
+                continue;
+            }
+            ++bootLoads_;
+            mode_ = Mode::BootLoader;
+            return i + 1;
+        }
+        const std::uint8_t b = bytes[i];
+        if (!loaderHead_.empty() || (probed_ && b == BootMagic[0])) {
+            loaderHead_.push_back(b);
+            const std::size_t k = loaderHead_.size() - 1;
+            if (k < std::size(BootMagic) && b != BootMagic[k]) {
+                loaderHead_.clear(); // not a loader after all
+                probeByte(b, out);
+                continue;
+            }
+            if (loaderHead_.size() == BootHeaderSize) {
+                loader_ = decodeBootHeader(loaderHead_);
+                loaderHead_.clear();
+                if (!loader_) {
+                    ++badBootLoads_;
+                    dropLoader();
+                }
+            }
+            continue;
+        }
+        probeByte(b, out);
+    }
+    return bytes.size();
+}
+
+bool Unit::probeByte(std::uint8_t b, std::vector<std::uint8_t>& out)
+{
+    static constexpr std::string_view Probe = "!DL\n";
+    probeTail_.push_back(static_cast<char>(b));
+    if (probeTail_.size() > Probe.size())
+        probeTail_.erase(0, 1);
+    if (probeTail_ != Probe)
+        return false;
+    probeTail_.clear();
+    ++probes_;
+    auto hit = hits(ProbeCommand);
+    auto has = [&hit](FaultKind k) {
+        return std::find_if(hit.begin(), hit.end(), [k](const Fault* f) { return f->kind == k; }) != hit.end();
+    };
+    if (has(FaultKind::Silent))
+        return false;
+    std::uint8_t second = '\n';
+    for (const Fault* f : hit)
+        if (f->kind == FaultKind::BadProbe)
+            second = static_cast<std::uint8_t>(f->value);
+    out.push_back('G');
+    if (!has(FaultKind::Short))
+        out.push_back(second);
+    probed_ = true;
+    return true;
+}
+
+std::vector<const Fault*> Unit::hits(int command)
 {
     std::vector<const Fault*> out;
     for (Fault& f : faults_) {
         if (f.command >= 0 && f.command != command)
+            continue;
+        const bool probeKind =
+            f.kind == FaultKind::Silent || f.kind == FaultKind::Short || f.kind == FaultKind::BadProbe;
+        if (command == ProbeCommand ? !probeKind : f.kind == FaultKind::BadProbe)
             continue;
         if (f.after > 0) {
             --f.after;
@@ -365,6 +494,8 @@ std::vector<const Fault*> Unit::hits(std::uint8_t command)
 
 std::vector<std::uint8_t> Unit::handleFrame(CBytes frame)
 {
+    if (mode_ == Mode::BootRom)
+        return {}; // the boot ROM knows no frames
     FrameFields req = frameFields(frame);
     CBytes payload = framePayload(frame);
     if (requests_.size() >= RequestLogSize)
@@ -444,9 +575,7 @@ Unit::Reply Unit::execute(const FrameFields& req, CBytes payload)
     case CmdGetSectionHeader: return sectionHeader(req);
     case CmdReadBlock: return readBlock(req);
     case CmdStartFwDownload:
-        write_.reset();
-        update_.reset();
-        mode_ = Mode::BootLoader;
+        enterBootRom();
         return refuse(StatusAccepted);
     case CmdStartAppUpdate: return startAppUpdate(req, payload);
     case CmdAppBlock: return appBlock(req, payload);

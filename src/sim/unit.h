@@ -1,6 +1,6 @@
 #pragma once
 // The simulated unit: what a gateway answers on its configuration port, in
-// application mode (frames) and in its boot loader.
+// application mode (frames), in its boot ROM and in its boot loader.
 //
 // Behaviour a unit model needs beyond the frame table, decided here:
 // - Sections are stored whole when their last block arrives; the block framing
@@ -15,14 +15,24 @@
 //   request's block size when it is 1..8192, else 8192 (readBlockSize fixes it);
 //   the count is the size divided by it, rounded up, at least 1. An unknown
 //   section gives 0xFFF3, an index beyond the count 0xFFF6.
-// - CmdStartFwDownload is accepted and the unit enters its boot loader. The boot
-//   loader answers the probe "!DL\n" with "G\n", takes CmdStartAppUpdate,
-//   CmdAppBlock and CmdEndAppUpdate, and is silent to every other frame; a good
-//   update returns the unit to application mode with the descriptor's version.
-//   In application mode the three update commands give 0xFFF7. A descriptor
-//   that is not ours, for another family, or for an image over 16 MiB gives
-//   0xFFF3; a wrong block count 0xFFF5; a gap or wrong length in the blocks
-//   0xFFF6 or 0xFFF5; an image whose size or CRC differs at the end 0xFFF2.
+// - Firmware: CmdStartFwDownload is accepted and the unit restarts into its
+//   boot ROM (whatever else it had received is lost). A unit started empty
+//   (startInBootRom) is there from the start. The boot ROM answers nothing but
+//   the probe "!DL\n", with "G\n"; then it takes a boot loader in the format of
+//   boot_file.h: from the loader's magic on, the announced number of bytes are
+//   loader bytes, never frames or probes. A loader whose header or CRC is wrong
+//   is thrown away and the ROM waits for a probe again; so does a loader that
+//   stops in the middle (resetReceiver: the line went idle).
+// - The loaded boot loader takes CmdStartAppUpdate, CmdAppBlock and
+//   CmdEndAppUpdate and is silent to every other frame; a good update returns
+//   the unit to application mode with the descriptor's version. A probe between
+//   frames restarts the boot ROM (answered "G\n"), so a unit whose update broke
+//   off is recovered by the next probe and download. Before a loader is
+//   complete, update frames get no answer at all; in application mode they give
+//   0xFFF7. A descriptor that is not ours, for another family, or for an image
+//   over 16 MiB gives 0xFFF3; a wrong block count 0xFFF5; a gap or wrong length
+//   in the blocks 0xFFF6 or 0xFFF5; an image whose size or CRC differs at the
+//   end 0xFFF2.
 // - An unknown command gives 0xFFF1.
 
 #include <array>
@@ -34,6 +44,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app_file.h"
+#include "boot_file.h"
 #include "frame_parser.h"
 #include "link/frames.h"
 #include "link/unit_info.h"
@@ -47,6 +59,8 @@ inline constexpr std::uint32_t MaxAppImageSize = 16u << 20;
 inline constexpr std::uint16_t RoleRemote = 0;
 inline constexpr std::uint16_t RoleBase = 1;
 inline constexpr std::size_t RequestLogSize = 4096;
+// Faults name the boot loader probe like a command.
+inline constexpr int ProbeCommand = 0x100;
 
 struct UnitConfig {
     std::uint16_t productCode = 0x0203;
@@ -59,7 +73,7 @@ struct UnitConfig {
     std::uint32_t readBlockSize = 0; // 0: as requested (see above)
     std::size_t infoLength = UnitInfo::Size; // payload bytes of the unit information reply
     bool checkSections = true;
-    bool startInBootLoader = false; // a unit without a working application
+    bool startInBootRom = false; // an empty unit: only its boot ROM, silent to every frame
 
     // Names, versions and protocol records of a unit model.
     static UnitConfig forModel(std::uint16_t productCode, std::uint16_t role = RoleRemote);
@@ -80,6 +94,7 @@ enum class FaultKind {
     EchoIndex,    // block index - 1 (the previous block)
     Oversize,     // a header announcing a payload one byte too large for the link, and nothing more
     Short,        // the reply without its last byte
+    BadProbe,     // the probe is answered "G" and `value` (default 0x00); for the probe only
 };
 
 // One configured fault. It applies to requests with `command` (-1: every
@@ -95,11 +110,12 @@ struct Fault {
 
 // "KIND[=VALUE][,cmd=C][,count=N][,after=N]", KIND one of silent, status,
 // bad-sync, bad-checksum, echo-command, echo-address, echo-index, oversize,
-// short; C a number or unit-info, open, write, header, read, fw-download,
-// app-start, app-block, app-end. On junk: empty, and `error` says why.
+// short, bad-probe; C a number or unit-info, open, write, header, read,
+// fw-download, app-start, app-block, app-end, probe. On junk: empty, and
+// `error` says why.
 std::optional<Fault> parseFault(std::string_view text, std::string* error = nullptr);
 
-enum class Mode { Application, BootLoader };
+enum class Mode { Application, BootRom, BootLoader };
 
 // One request as it arrived, for tests and the log.
 struct Request {
@@ -127,9 +143,9 @@ public:
     std::vector<std::uint8_t> receive(CBytes bytes);
     // One whole request frame; returns the reply bytes (empty: silence).
     std::vector<std::uint8_t> handleFrame(CBytes frame);
-    // Drops a partial request (the line has been idle).
-    void resetReceiver() { parser_.reset(); }
-    bool receiving() const { return parser_.buffered() > 0; }
+    // Drops a partial request or boot loader (the line has been idle).
+    void resetReceiver();
+    bool receiving() const { return parser_.buffered() > 0 || loaderStarted(); }
 
     void addFault(const Fault& fault) { faults_.push_back(fault); }
     void clearFaults() { faults_.clear(); }
@@ -149,6 +165,10 @@ public:
     // The latest requests (at most RequestLogSize), oldest first.
     const std::vector<Request>& requests() const { return requests_; }
     const FrameParser& parser() const { return parser_; }
+    // Probes heard, boot loaders taken, and boot loaders thrown away.
+    int probes() const { return probes_; }
+    int bootLoads() const { return bootLoads_; }
+    int badBootLoads() const { return badBootLoads_; }
 
 private:
     struct Reply {
@@ -173,8 +193,17 @@ private:
     Reply appBlock(const FrameFields& req, CBytes payload);
     Reply endAppUpdate(const FrameFields& req);
     std::uint32_t readBlockSize(std::uint32_t requested) const;
-    std::vector<const Fault*> hits(std::uint8_t command);
-    void probe(CBytes bytes, std::vector<std::uint8_t>& out);
+    std::vector<const Fault*> hits(int command);
+    // Each takes bytes in its mode and returns how many it used; it stops
+    // early only when the mode changed.
+    std::size_t applicationReceive(CBytes bytes, std::vector<std::uint8_t>& out);
+    std::size_t bootRomReceive(CBytes bytes, std::vector<std::uint8_t>& out);
+    std::size_t bootLoaderReceive(CBytes bytes, std::vector<std::uint8_t>& out);
+    // One byte outside frames and loaders; true when it completed a probe that was answered.
+    bool probeByte(std::uint8_t b, std::vector<std::uint8_t>& out);
+    bool loaderStarted() const { return loader_.has_value() || !loaderHead_.empty(); }
+    void dropLoader();
+    void enterBootRom();
 
     UnitConfig config_;
     Mode mode_;
@@ -190,6 +219,14 @@ private:
     std::function<void(std::uint16_t, CBytes)> sink_;
     std::function<void(const Request&)> observer_;
     std::string probeTail_;
+    bool probed_ = false; // the boot ROM answered a probe and waits for a loader
+    std::vector<std::uint8_t> loaderHead_;
+    std::optional<BootHeader> loader_;
+    std::uint32_t loaderGot_ = 0;
+    Crc32 loaderCrc_;
+    int probes_ = 0;
+    int bootLoads_ = 0;
+    int badBootLoads_ = 0;
 };
 
 } // namespace sv::sim

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app_file.h"
+#include "boot_file.h"
 #include "fake_prompter.h"
 #include "link/frames.h"
 #include "link/unit_checks.h"
@@ -157,17 +158,27 @@ public:
     }
     bool open() const { return fd_ >= 0; }
 
-    Bytes8 exchange(const FrameFields& f, CBytes payload = {})
+    Bytes8 exchange(const FrameFields& f, CBytes payload = {}, int timeoutMs = WaitMs)
     {
-        Bytes8 frame = BuildFrame(f, payload);
+        if (!write(BuildFrame(f, payload)))
+            return {};
+        return readUntil(
+            fd_, [](const Bytes8& b) { return b.size() >= 20 && b.size() >= frameSize(b); }, timeoutMs);
+    }
+    bool write(CBytes bytes)
+    {
         std::size_t at = 0;
-        while (at < frame.size()) {
-            ssize_t n = ::write(fd_, frame.data() + at, frame.size() - at);
+        while (at < bytes.size()) {
+            ssize_t n = ::write(fd_, bytes.data() + at, bytes.size() - at);
             if (n <= 0)
-                return {};
+                return false;
             at += static_cast<std::size_t>(n);
         }
-        return readUntil(fd_, [](const Bytes8& b) { return b.size() >= 20 && b.size() >= frameSize(b); });
+        return true;
+    }
+    Bytes8 read(std::size_t size, int timeoutMs = WaitMs)
+    {
+        return readUntil(fd_, [size](const Bytes8& b) { return b.size() >= size; }, timeoutMs);
     }
 
 private:
@@ -285,6 +296,58 @@ TEST(SvUnitSim, MakeAppWritesTheApplicationFileLayout)
     EXPECT_EQ(d->imageSize, 8192u);
     EXPECT_EQ(d->imageCrc, crc32(CBytes(*file).subspan(26)));
     std::filesystem::remove_all(dir);
+}
+
+TEST(SvUnitSim, MakeBootWritesTheBootLoaderFileLayout)
+{
+    auto dir = freshDir("sv-sim-boot");
+    SimProcess make({"make-boot", "--dir", dir.string(), "--size", "40000"});
+    EXPECT_EQ(make.wait(), 0);
+    auto file = readFile((dir / "Sv_boot.sdb").string(), 1 << 20);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->size(), 40000u);
+    auto h = decodeBootHeader(CBytes(*file).first(BootHeaderSize));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->bodySize, 40000u - BootHeaderSize);
+    EXPECT_EQ(h->bodyCrc, crc32(CBytes(*file).subspan(BootHeaderSize)));
+
+    std::filesystem::remove(dir / "Sv_boot.sdb");
+    SimProcess tooSmall({"make-boot", "--dir", dir.string(), "--size", "12"}); // a header without a body
+    EXPECT_NE(tooSmall.wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Sv_boot.sdb"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SvUnitSim, EmptyUnitTakesTheProbeRawChunksAndUpdateFramesOnItsTerminal)
+{
+    SimProcess sim({"--model", "D/E", "--boot", "--app-version", "0x0100"});
+    Terminal t(sim.path());
+    ASSERT_TRUE(t.open());
+    EXPECT_TRUE(t.exchange({CmdGetUnitInfo, 0, 0, 0, 0, 0}, {}, 300).empty()); // an empty unit says nothing
+
+    const Bytes8 probe = {'!', 'D', 'L', '\n'};
+    ASSERT_TRUE(t.write(probe));
+    EXPECT_EQ(t.read(2), (Bytes8{'G', '\n'}));
+    // Two chunks back to back, as the editor writes them, and no reply to them.
+    const Bytes8 loader = makeBootFile(BootChunkSize + 5000);
+    ASSERT_TRUE(t.write(CBytes(loader).first(BootChunkSize)));
+    ASSERT_TRUE(t.write(CBytes(loader).subspan(BootChunkSize)));
+
+    const Bytes8 app = makeAppFile(0x0201, 0x02, 9000);
+    FakePrompter p;
+    ASSERT_EQ(CheckReply(t.exchange({CmdStartAppUpdate, 0, 0, 8192, 0, 2}, CBytes(app).subspan(2, 24)),
+                         CmdStartAppUpdate, p),
+              ReplyCheck::Accepted)
+        << p.last();
+    EXPECT_EQ(CheckReply(t.exchange({CmdAppBlock, 0, 0, 8192, 0, 2}, CBytes(app).subspan(26, 8192)), CmdAppBlock, p),
+              ReplyCheck::Accepted);
+    EXPECT_EQ(CheckReply(t.exchange({CmdAppBlock, 0, 0, 8192, 1, 2}, CBytes(app).subspan(26 + 8192)), CmdAppBlock, p),
+              ReplyCheck::Accepted);
+    EXPECT_EQ(CheckReply(t.exchange({CmdEndAppUpdate, 0, 0, 0, 0, 0}), CmdEndAppUpdate, p), ReplyCheck::Accepted);
+    UnitInfo info;
+    ASSERT_EQ(CheckUnitReply(t.exchange({CmdGetUnitInfo, 0, 0, 0, 0, 0}), false, info, p), ReplyCheck::Accepted);
+    EXPECT_EQ(info.appVersion(), 0x0201);
+    EXPECT_TRUE(p.shown.empty()) << p.last();
 }
 
 } // namespace

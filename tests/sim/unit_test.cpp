@@ -1,7 +1,7 @@
 // The simulated unit in-process: unit information per model, sections written
 // in blocks and read back through the editor's own checks, refusals with their
 // status codes, configured faults as the editor sees them, the firmware update
-// through the boot loader, and the section directory.
+// through the boot ROM and the loaded boot loader, and the section directory.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_file.h"
+#include "boot_file.h"
 #include "fake_prompter.h"
 #include "link/frames.h"
 #include "link/unit_checks.h"
@@ -362,6 +363,11 @@ TEST(ParseFault, ReadsKindValueCommandAndCounts)
     ASSERT_TRUE(f);
     EXPECT_EQ(f->command, 0x71);
     EXPECT_EQ(f->count, -1);
+    f = parseFault("bad-probe=0x0D,cmd=probe");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->kind, FaultKind::BadProbe);
+    EXPECT_EQ(f->value, 0x0D);
+    EXPECT_EQ(f->command, ProbeCommand);
 
     for (const char* bad : {"", "loud", "status", "status=0x1FFFF", "silent,cmd=nothing", "silent,count",
                             "silent,count=-1", "silent,colour=3"}) {
@@ -374,51 +380,197 @@ TEST(ParseFault, ReadsKindValueCommandAndCounts)
     EXPECT_FALSE(parseModel("D/X"));
 }
 
-TEST(UnitUpdate, NewApplicationThroughTheBootLoader)
+const Bytes8 Probe = {'!', 'D', 'L', '\n'};
+
+// The whole application of `file` through the loaded boot loader, checked as the
+// engine checks it; returns the first refused status, or 0.
+std::uint16_t updateApplication(Unit& u, const Bytes8& file)
 {
-    UnitConfig config = UnitConfig::forModel(0x0101, RoleBase);
-    config.appVersion = 0x0104;
-    Unit u(config);
-    Bytes8 file = makeAppFile(0x0200, 0x01, 20000);
-    ASSERT_EQ(file.size(), 26u + 20000u);
-    ASSERT_EQ(le16(file, 0), 0x0200);
     CBytes descriptor = CBytes(file).subspan(2, 24);
     CBytes image = CBytes(file).subspan(26);
     auto count = static_cast<std::uint16_t>(appBlockCount(image.size()));
-    ASSERT_EQ(count, 3);
-
-    EXPECT_EQ(statusOf(ask(u, {CmdStartAppUpdate, 0, 0, 8192, 0, count}, descriptor)), StatusWrongMode);
-    EXPECT_EQ(statusOf(ask(u, {CmdStartFwDownload, 0, 0, 0, 0, 0})), 0);
-    EXPECT_EQ(u.mode(), Mode::BootLoader);
-    EXPECT_TRUE(ask(u, {CmdGetUnitInfo, 0, 0, 0, 0, 0}).empty());
-    const std::uint8_t probe[] = {'!', 'D', 'L', '\n'};
-    EXPECT_TRUE(u.receive(CBytes(probe).first(2)).empty());
-    EXPECT_EQ(u.receive(CBytes(probe).subspan(2)), (Bytes8{'G', '\n'}));
-
     FakePrompter p;
     Bytes8 r = ask(u, {CmdStartAppUpdate, 0, 0, 8192, 0, count}, descriptor);
-    ASSERT_EQ(CheckReply(r, CmdStartAppUpdate, p), ReplyCheck::Accepted);
+    if (r.empty() || statusOf(r) != 0)
+        return r.empty() ? 0xFFFF : statusOf(r);
     BlockCounters c{8192, 0, count};
     for (std::uint16_t k = 0; k < count; ++k) {
         r = ask(u, {CmdAppBlock, 0, 0, 8192, k, count},
                 image.subspan(std::size_t{k} * 8192, std::min<std::size_t>(8192, image.size() - k * 8192u)));
-        ASSERT_EQ(CheckReply(r, CmdAppBlock, p), ReplyCheck::Accepted);
-        ASSERT_TRUE(CheckEcho(r, CmdAppBlock, 0, c, p));
+        if (statusOf(r) != 0)
+            return statusOf(r);
+        EXPECT_TRUE(CheckEcho(r, CmdAppBlock, 0, c, p));
     }
-    EXPECT_EQ(CheckReply(ask(u, {CmdEndAppUpdate, 0, 0, 0, 0, 0}), CmdEndAppUpdate, p), ReplyCheck::Accepted);
+    return statusOf(ask(u, {CmdEndAppUpdate, 0, 0, 0, 0, 0}));
+}
+
+// The loader file in 0x8000-byte chunks, as the engine writes it; each piece
+// must go without a reply.
+void sendLoader(Unit& u, const Bytes8& file)
+{
+    for (std::size_t from = 0; from < file.size(); from += BootChunkSize)
+        EXPECT_TRUE(u.receive(CBytes(file).subspan(from, std::min(BootChunkSize, file.size() - from))).empty());
+}
+
+TEST(UnitUpdate, NewApplicationThroughBootRomAndLoader)
+{
+    UnitConfig config = UnitConfig::forModel(0x0101, RoleBase);
+    config.appVersion = 0x0104;
+    Unit u(config);
+    Bytes8 app = makeAppFile(0x0200, 0x01, 20000);
+    ASSERT_EQ(app.size(), 26u + 20000u);
+    ASSERT_EQ(le16(app, 0), 0x0200);
+    Bytes8 loader = makeBootFile(0x8000 + 300);
+    ASSERT_EQ(loader.size(), 0x8000u + 300u);
+
+    EXPECT_EQ(statusOf(ask(u, {CmdStartAppUpdate, 0, 0, 8192, 0, 3}, CBytes(app).subspan(2, 24))), StatusWrongMode);
+    EXPECT_EQ(statusOf(ask(u, {CmdStartFwDownload, 0, 0, 0, 0, 0})), 0);
+    EXPECT_EQ(u.mode(), Mode::BootRom);
+    // The boot ROM answers no frame, not even an update frame, before it has a loader.
+    EXPECT_TRUE(ask(u, {CmdGetUnitInfo, 0, 0, 0, 0, 0}).empty());
+    EXPECT_EQ(updateApplication(u, app), 0xFFFF);
+    EXPECT_TRUE(u.receive(CBytes(Probe).first(2)).empty());
+    EXPECT_EQ(u.receive(CBytes(Probe).subspan(2)), (Bytes8{'G', '\n'}));
+
+    // The loader's body carries a request frame and a probe: both are loader bytes.
+    sendLoader(u, loader);
+    EXPECT_EQ(u.bootLoads(), 1);
+    EXPECT_EQ(u.mode(), Mode::BootLoader);
+    EXPECT_TRUE(ask(u, {CmdGetUnitInfo, 0, 0, 0, 0, 0}).empty()); // the loader knows only updates
+    EXPECT_EQ(updateApplication(u, app), 0);
     EXPECT_EQ(u.mode(), Mode::Application);
+    FakePrompter p;
     UnitInfo info;
     ASSERT_EQ(CheckUnitReply(ask(u, {CmdGetUnitInfo, 0, 0, 0, 0, 0}), false, info, p), ReplyCheck::Accepted);
     EXPECT_EQ(info.appVersion(), 0x0200);
-    EXPECT_TRUE(p.shown.empty());
+    EXPECT_EQ(u.probes(), 1);
+}
+
+TEST(UnitUpdate, LoaderBytesInAnySplitAndAFrameRightBehindThem)
+{
+    const Bytes8 loader = makeBootFile(0x8000);
+    const Bytes8 app = makeAppFile(0x0300, 0x02, 100);
+    const Bytes8 start = BuildFrame({CmdStartAppUpdate, 0, 0, 8192, 0, 1}, CBytes(app).subspan(2, 24));
+    for (std::size_t piece : {std::size_t(1), std::size_t(5), std::size_t(13), std::size_t(4096)}) {
+        UnitConfig config = UnitConfig::forModel(0x0203);
+        config.startInBootRom = true;
+        Unit u(config);
+        ASSERT_EQ(u.receive(Probe), (Bytes8{'G', '\n'}));
+        // The last loader bytes and the first frame arrive together.
+        Bytes8 stream = loader;
+        stream.insert(stream.end(), start.begin(), start.end());
+        Bytes8 out;
+        for (std::size_t from = 0; from < stream.size(); from += piece) {
+            Bytes8 r = u.receive(CBytes(stream).subspan(from, std::min(piece, stream.size() - from)));
+            out.insert(out.end(), r.begin(), r.end());
+        }
+        FakePrompter p;
+        EXPECT_EQ(CheckReply(out, CmdStartAppUpdate, p), ReplyCheck::Accepted) << piece;
+        EXPECT_EQ(out.size(), 20u) << piece;
+        EXPECT_EQ(u.bootLoads(), 1) << piece;
+    }
+}
+
+TEST(UnitUpdate, ABrokenLoaderIsThrownAwayAndTheRomWaitsForAProbe)
+{
+    UnitConfig config = UnitConfig::forModel(0x0203);
+    config.startInBootRom = true;
+    const Bytes8 app = makeAppFile(0x0300, 0x02, 100);
+
+    Bytes8 badCrc = makeBootFile(5000);
+    badCrc[4000] ^= 0x01;
+    Bytes8 badLength = makeBootFile(5000);
+    putLe32(badLength, 4, MaxBootBodySize + 1);
+    struct Case {
+        const char* name;
+        Bytes8 loader;
+        bool idleInTheMiddle;
+    } cases[] = {{"crc", badCrc, false}, {"length", badLength, false}, {"idle", makeBootFile(5000), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unit u(config);
+        ASSERT_EQ(u.receive(Probe).size(), 2u);
+        Bytes8 out = u.receive(CBytes(c.loader).first(2000));
+        if (c.idleInTheMiddle)
+            u.resetReceiver();
+        Bytes8 more = u.receive(CBytes(c.loader).subspan(2000));
+        out.insert(out.end(), more.begin(), more.end());
+        // Behind a header the ROM refused, the body is just noise on the line
+        // (this one happens to hold a probe); behind a good one it is loader bytes.
+        if (std::string_view(c.name) != "length") {
+            EXPECT_TRUE(out.empty()) << c.name;
+        }
+        EXPECT_EQ(u.mode(), Mode::BootRom) << c.name;
+        EXPECT_EQ(u.badBootLoads(), 1) << c.name;
+        EXPECT_EQ(updateApplication(u, app), 0xFFFF) << c.name; // no answer
+        // A probe and a good loader still work.
+        ASSERT_EQ(u.receive(Probe).size(), 2u);
+        sendLoader(u, makeBootFile(5000));
+        EXPECT_EQ(updateApplication(u, app), 0) << c.name;
+    }
+
+    // Without a probe the loader's bytes are nothing to the boot ROM.
+    Unit unprobed(config);
+    unprobed.receive(makeBootFile(5000));
+    EXPECT_EQ(unprobed.bootLoads(), 0);
+    EXPECT_EQ(unprobed.mode(), Mode::BootRom);
+}
+
+TEST(UnitUpdate, AProbeRestartsALoaderWhoseUpdateBrokeOff)
+{
+    UnitConfig config = UnitConfig::forModel(0x0203);
+    config.startInBootRom = true;
+    Unit u(config);
+    const Bytes8 app = makeAppFile(0x0300, 0x02, 20000);
+    ASSERT_EQ(u.receive(Probe).size(), 2u);
+    sendLoader(u, makeBootFile(3000));
+    ASSERT_EQ(statusOf(ask(u, {CmdStartAppUpdate, 0, 0, 8192, 0, 3}, CBytes(app).subspan(2, 24))), 0);
+    ASSERT_EQ(statusOf(ask(u, {CmdAppBlock, 0, 0, 8192, 0, 3}, CBytes(app).subspan(26, 8192))), 0);
+    // The editor gave up; its next try asks for the unit, then probes.
+    EXPECT_TRUE(ask(u, {CmdGetUnitInfo, 0, 0, 0, 0, 0}).empty());
+    EXPECT_EQ(u.receive(Probe), (Bytes8{'G', '\n'}));
+    EXPECT_EQ(u.mode(), Mode::BootRom);
+    sendLoader(u, makeBootFile(3000));
+    EXPECT_EQ(updateApplication(u, app), 0);
+    EXPECT_EQ(u.info().appVersion(), 0x0300);
+    EXPECT_EQ(u.bootLoads(), 2);
+}
+
+TEST(UnitUpdate, ProbeFaults)
+{
+    UnitConfig config = UnitConfig::forModel(0x0203);
+    config.startInBootRom = true;
+    struct Case {
+        const char* fault;
+        std::vector<Bytes8> answers; // to three probes in a row
+    } cases[] = {
+        {"bad-probe=0x0D", {{'G', 0x0D}, {'G', 0x0D}, {'G', 0x0D}}},
+        {"silent,cmd=probe,count=2", {{}, {}, {'G', '\n'}}},
+        {"silent", {{}, {}, {}}},
+        {"short,cmd=probe,count=1", {{'G'}, {'G', '\n'}, {'G', '\n'}}},
+        {"bad-sync,cmd=probe", {{'G', '\n'}, {'G', '\n'}, {'G', '\n'}}}, // not a probe fault
+    };
+    for (const Case& c : cases) {
+        Unit u(config);
+        u.addFault(*parseFault(c.fault));
+        for (const Bytes8& answer : c.answers)
+            EXPECT_EQ(u.receive(Probe), answer) << c.fault;
+    }
+    // bad-probe leaves frames alone.
+    Unit app(UnitConfig::forModel(0x0203));
+    app.addFault(*parseFault("bad-probe=0x0D"));
+    FakePrompter p;
+    EXPECT_EQ(CheckReply(ask(app, {CmdGetUnitInfo, 0, 0, 0, 0, 0}), CmdGetUnitInfo, p), ReplyCheck::Accepted);
 }
 
 TEST(UnitUpdate, RefusesAForeignOrDamagedApplication)
 {
     UnitConfig config = UnitConfig::forModel(0x0101);
-    config.startInBootLoader = true;
+    config.startInBootRom = true;
     Bytes8 standard = makeAppFile(0x0300, 0x02, 100);
     Unit u(config);
+    ASSERT_EQ(u.receive(Probe).size(), 2u);
+    sendLoader(u, makeBootFile(100));
     EXPECT_EQ(statusOf(ask(u, {CmdStartAppUpdate, 0, 0, 8192, 0, 1}, CBytes(standard).subspan(2, 24))),
               StatusInvalidConfiguration);
 

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "link/serial_port.h"
 #include "unit.h"
@@ -24,6 +25,7 @@ public:
     {
         std::lock_guard<std::mutex> g(m_);
         ++writes;
+        writeSizes.push_back(size);
         const auto reply = unit_.receive(CBytes(data, size));
         pending_.insert(pending_.end(), reply.begin(), reply.end());
         return true;
@@ -39,7 +41,9 @@ public:
         return static_cast<long>(n);
     }
     void close() override {}
+    // Written by the link thread; read them while the link is idle.
     int writes = 0;
+    std::vector<std::size_t> writeSizes;
 
 private:
     sim::Unit& unit_;

@@ -16,6 +16,8 @@ constexpr std::uint32_t SendBlockSize = 8192;
 constexpr std::uint32_t PlainHeaderBlockSize = 4096;
 constexpr std::size_t BootChunkSize = 0x8000;
 constexpr std::size_t AppHeaderSize = 26;
+// Line time of one boot loader chunk at 115200 baud (10 bits a byte), rounded up.
+constexpr int BootChunkLineMs = static_cast<int>((BootChunkSize * 10 * 1000 + 115199) / 115200);
 
 struct OpTexts {
     const char* title;
@@ -38,15 +40,6 @@ OpTexts textsOf(int op)
 }
 
 bool isSend(int op) { return op == OpSendStandard || op == OpSendBase || op == OpSendRemote; }
-
-std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& p, bool& opened)
-{
-    std::ifstream in(p, std::ios::binary);
-    opened = static_cast<bool>(in);
-    if (!opened)
-        return {};
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 } // namespace
 
@@ -248,7 +241,7 @@ void TransferEngine::runStep()
 // --- requests ----------------------------------------------------------------------
 
 void TransferEngine::sendFrame(std::uint8_t command, std::uint16_t address, std::uint32_t blockSize,
-                               std::uint16_t index, std::uint16_t count, CBytes payload)
+                               std::uint16_t index, std::uint16_t count, CBytes payload, int readTimeoutMs)
 {
     FrameFields f;
     f.command = command;
@@ -258,7 +251,7 @@ void TransferEngine::sendFrame(std::uint8_t command, std::uint16_t address, std:
     f.blockCount = count;
     const std::vector<std::uint8_t> frame = BuildFrame(f, payload);
     std::copy(frame.begin(), frame.end(), link_->TxBuffer.begin());
-    link_->ReadTimeout = commandReadTimeout(command);
+    link_->ReadTimeout = readTimeout(readTimeoutMs > 0 ? readTimeoutMs : commandReadTimeout(command));
     link_->WriteMode = 0;
     link_->ReadMode = 0;
     link_->request();
@@ -312,7 +305,7 @@ void TransferEngine::bootProbe()
     link_->ReadMode = 1;
     link_->FixedReadLength = 2;
     link_->ExpectedFirstByte = 0x47;
-    link_->ReadTimeout = 500;
+    link_->ReadTimeout = readTimeout(500);
     link_->request();
     timers_.setLinkTimer(10);
 }
@@ -346,7 +339,7 @@ bool TransferEngine::sendBootChunk()
         end();
         return false;
     }
-    link_->ReadTimeout = 500;
+    link_->ReadTimeout = readTimeout(500);
     link_->ReadMode = 2;
     link_->WriteMode = 2;
     link_->RawWriteLength = static_cast<int>(len);
@@ -355,18 +348,33 @@ bool TransferEngine::sendBootChunk()
     return true;
 }
 
-// Reads the application file for CmdStartAppUpdate and CmdAppBlock; false after the message.
-static bool appFileBytes(const std::filesystem::path& file, Prompter& prompter, std::vector<std::uint8_t>& bytes)
+// Opens the application file for CmdStartAppUpdate and CmdAppBlock; false after the message.
+static bool openAppFile(const std::filesystem::path& file, Prompter& prompter, std::ifstream& in, std::size_t& size)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         errorMessage(prompter, "Application File Not Found");
         return false;
     }
-    bool opened = false;
-    bytes = readFileBytes(file, opened);
-    if (!opened) {
+    in.open(file, std::ios::binary);
+    const auto s = std::filesystem::file_size(file, ec);
+    if (!in || ec) {
         errorMessage(prompter, "Unable to open Application");
+        return false;
+    }
+    size = static_cast<std::size_t>(s);
+    return true;
+}
+
+// `length` bytes from `offset`; false after "Application File Read Error!" when fewer are there.
+static bool readAppBytes(std::ifstream& in, std::size_t offset, std::size_t length, Prompter& prompter,
+                         std::vector<std::uint8_t>& bytes)
+{
+    bytes.assign(length, 0);
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+    if (!in || static_cast<std::size_t>(in.gcount()) != length) {
+        errorMessage(prompter, "Application File Read Error!");
         return false;
     }
     return true;
@@ -374,39 +382,48 @@ static bool appFileBytes(const std::filesystem::path& file, Prompter& prompter, 
 
 bool TransferEngine::sendStartAppUpdate()
 {
-    std::vector<std::uint8_t> app;
-    if (!appFileBytes(std::filesystem::path(downloadDir_) / appFileName_, prompter_, app)) {
+    std::ifstream in;
+    std::size_t size = 0;
+    std::vector<std::uint8_t> descriptor;
+    if (!openAppFile(std::filesystem::path(downloadDir_) / appFileName_, prompter_, in, size) ||
+        !readAppBytes(in, 2, AppHeaderSize - 2, prompter_, descriptor)) {
         end();
         return false;
     }
-    if (app.size() < AppHeaderSize) {
+    if (size < AppHeaderSize) { // it grew after it was measured
         errorMessage(prompter_, "Application File Read Error!");
         end();
         return false;
     }
-    const std::size_t image = app.size() - AppHeaderSize;
+    const std::size_t image = size - AppHeaderSize;
     c_.blockCount = static_cast<std::uint16_t>((image + SendBlockSize - 1) / SendBlockSize);
     c_.blockIndex = 0;
     c_.blockSize = SendBlockSize;
-    sendFrame(CmdStartAppUpdate, 0, SendBlockSize, 0, c_.blockCount, CBytes(app).subspan(2, 24));
+    // The boot loader chunks went without replies: a port that buffers may still
+    // be sending the last of them, and the unit answers only after it has them.
+    // Waiting no longer than usual would send this request again and again, and
+    // the late answers would then be taken for the replies to the blocks.
+    sendFrame(CmdStartAppUpdate, 0, SendBlockSize, 0, c_.blockCount, descriptor,
+              commandReadTimeout(CmdStartAppUpdate) + BootChunkLineMs);
     return true;
 }
 
 bool TransferEngine::sendAppBlock()
 {
-    std::vector<std::uint8_t> app;
-    if (!appFileBytes(std::filesystem::path(downloadDir_) / appFileName_, prompter_, app)) {
+    std::ifstream in;
+    std::size_t size = 0;
+    if (!openAppFile(std::filesystem::path(downloadDir_) / appFileName_, prompter_, in, size)) {
         end();
         return false;
     }
     const std::size_t from = AppHeaderSize + static_cast<std::size_t>(c_.blockIndex) * SendBlockSize;
-    if (from > app.size()) {
-        errorMessage(prompter_, "Application File Read Error!");
+    const std::size_t len = from > size ? SendBlockSize : std::min<std::size_t>(SendBlockSize, size - from);
+    std::vector<std::uint8_t> block;
+    if (!readAppBytes(in, from, len, prompter_, block)) {
         end();
         return false;
     }
-    const std::size_t len = std::min<std::size_t>(SendBlockSize, app.size() - from);
-    sendFrame(CmdAppBlock, 0, SendBlockSize, c_.blockIndex, c_.blockCount, CBytes(app).subspan(from, len));
+    sendFrame(CmdAppBlock, 0, SendBlockSize, c_.blockIndex, c_.blockCount, block);
     return true;
 }
 

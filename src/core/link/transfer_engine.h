@@ -7,6 +7,7 @@
 // The GUI connects QTimers to onLinkTimer/onProgressTimer; svcfg and the tests
 // run a loop of their own.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -76,6 +77,12 @@ public:
     TSerialThread* link() const { return link_; }
     void setBrandType(int type) { type_ = type; }
     void setDownloadDir(std::string dir) { downloadDir_ = std::move(dir); }
+    // The application file that Flash New Firmware loads (a send sets it to its
+    // own). Relative names are looked up in the download folder.
+    void setAppFileName(std::string name) { appFileName_ = std::move(name); }
+    // Caps every read time-out asked of the link, in ms (negative: no cap). For
+    // a unit that answers at once, so that silence costs no real seconds.
+    void setReadTimeoutLimit(int ms) { readTimeoutLimit_ = ms; }
 
     // Entry points; each returns at once and the operation runs from the timers.
     void GetConfiguration();
@@ -117,10 +124,12 @@ private:
     std::string brand() const;
     std::string setupQuestion() const;
     bool readAppVersion();
+    int readTimeout(int ms) const { return readTimeoutLimit_ >= 0 ? std::min(ms, readTimeoutLimit_) : ms; }
 
     // Requests.
+    // readTimeoutMs 0: the command's own read time-out.
     void sendFrame(std::uint8_t command, std::uint16_t address, std::uint32_t blockSize, std::uint16_t index,
-                   std::uint16_t count, CBytes payload = {});
+                   std::uint16_t count, CBytes payload = {}, int readTimeoutMs = 0);
     void requestUnitInfo() { sendFrame(0x01, 0, 0, 0, 0); }
     void requestHeader(std::uint16_t address, bool plain);
     void requestReadBlock(std::uint16_t address);
@@ -156,6 +165,7 @@ private:
     TSerialThread* link_ = nullptr;
     int type_ = 0;
     std::string downloadDir_;
+    int readTimeoutLimit_ = -1;
 
     int operation_ = OpNone;
     int step_ = 0;
