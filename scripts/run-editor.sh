@@ -23,6 +23,7 @@ sim=$top/build/src/sim/sv-unit-sim
 # straight to the configuration.
 "$sim" make-app --dir "$demo/Download" --family se --version 0x0104 --size 4096 >/dev/null
 "$sim" make-app --dir "$demo/Download" --family rf --version 0x0104 --size 4096 >/dev/null
+"$sim" make-boot --dir "$demo/Download" >/dev/null
 
 # The unit keeps what it receives in demo/unit; it stops when the editor exits.
 # shellcheck disable=SC2086
