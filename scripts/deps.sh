@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   fonts-dejavu-core xvfb xauth
+  poppler-utils
 )
 
 missing=()

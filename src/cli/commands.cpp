@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "model/open_project.h"
 #include "model/project_file.h"
 #include "project_view.h"
 #include "tree_text.h"
@@ -108,7 +109,7 @@ int runConvert(const std::filesystem::path& in, const std::filesystem::path& out
     }
 
     sv::StandardProject project;
-    if (sv::LoadStandardProject(opened->bytes, header, project, prompter) != 0)
+    if (sv::OpenStandardProject(opened->bytes, header, project, prompter) != 0)
         return ExitFailed;
     // A file that already has the current version keeps its editor number, so
     // converting it again changes nothing; an older file is written by this editor.

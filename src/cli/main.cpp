@@ -2,13 +2,16 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "cli_prompter.h"
 #include "commands.h"
+#include "print_command.h"
 #include "transfer_commands.h"
 
 int main(int argc, char** argv)
@@ -39,6 +42,13 @@ int main(int argc, char** argv)
         app.add_subcommand("convert", "Read a project file of version 103 or 104 and write it as version 104");
     convertCmd->add_option("IN", file, "Project file to read")->required();
     convertCmd->add_option("OUT", outFile, "Project file to write (may be IN)")->required();
+
+    CLI::App* printCmd =
+        app.add_subcommand("listing", "The data map listing of a standard project, as opened by the editor");
+    printCmd->add_option("FILE", file, "Project file")->required();
+    printCmd->add_option("--pdf", outFile, "Write the printed form to this PDF file (replaced when it exists)");
+    bool dazarud = false;
+    printCmd->add_flag("--dazarud", dazarud, "Use the \"Dazarud\" texts");
 
     svcfg::LinkOptions link;
     bool yes = false;
@@ -75,7 +85,7 @@ int main(int argc, char** argv)
     }
 
     if (app.get_subcommands().empty()) {
-        std::cerr << "A command is required: new, show, convert, info, send, compare, get or flash\n"
+        std::cerr << "A command is required: new, show, convert, listing, info, send, compare, get or flash\n"
                      "Run with --help for more information.\n";
         return svcfg::ExitUsage;
     }
@@ -83,7 +93,21 @@ int main(int argc, char** argv)
     svcfg::CliPrompter prompter;
     prompter.setYes(yes);
     int qtArgc = 1;
-    QCoreApplication qt(qtArgc, argv); // the serial port wants an application object
+    std::unique_ptr<QCoreApplication> qt;
+    if (*printCmd) {
+        // Fonts and the PDF writer want a GUI application; a PDF needs no screen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // stderr holds only svcfg's own messages, which scripts compare; Qt's
+        // notes (a missing runtime folder and the like) are left out.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::cerr << text.toLocal8Bit().constData() << '\n';
+        });
+        qt = std::make_unique<QGuiApplication>(qtArgc, argv);
+    } else {
+        qt = std::make_unique<QCoreApplication>(qtArgc, argv); // the serial port wants an application object
+    }
     try {
         if (*infoCmd)
             return svcfg::runInfo(link, prompter);
@@ -102,6 +126,8 @@ int main(int argc, char** argv)
                                   prompter);
         if (*convertCmd)
             return svcfg::runConvert(file, outFile, prompter);
+        if (*printCmd)
+            return svcfg::runListing(file, outFile, dazarud, prompter);
     } catch (const std::exception& e) {
         std::cerr << "svcfg: " << e.what() << '\n';
         return svcfg::ExitFailed;

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "link/transfer_engine.h"
 #include "link/unit_info.h"
+#include "model/open_project.h"
 #include "model/project_file.h"
 #include "platform/com_ports.h"
 #include "platform/qt_serial_port.h"
@@ -200,7 +201,7 @@ static std::optional<sv::StandardProject> loadProject(const std::filesystem::pat
         return std::nullopt;
     }
     sv::StandardProject p;
-    if (sv::LoadStandardProject(bytes, *header, p, prompter) != 0)
+    if (sv::OpenStandardProject(bytes, *header, p, prompter) != 0)
         return std::nullopt;
     p.config.BuildImage();
     return p;

@@ -200,7 +200,10 @@ TEST(ProtocolChange, DeviceListStaysOnlyWhileTheMasterKeepsItsProtocol)
         StandardConfig cfg = withDevice(c.p1, c.p2);
         DataMapState s = ChangePortProtocol(cfg, c.port, c.next);
         EXPECT_EQ(cfg.protocolIndex(c.port), c.next);
-        EXPECT_EQ(cfg.deviceList.devices.size(), c.kept ? 1u : 0u);
+        // A kept list still holds the test's own device; otherwise the list is empty
+        // or holds the device generated anew for a slave pair.
+        const auto& devs = cfg.deviceList.devices;
+        EXPECT_EQ(!devs.empty() && devs[0].name() == "Device", c.kept);
         EXPECT_EQ(s, DataMapStateFor(cfg.protocolIndex(0), cfg.protocolIndex(1)));
     }
 }

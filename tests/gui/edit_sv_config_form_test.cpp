@@ -15,6 +15,7 @@
 
 #include "fake_host.h"
 #include "model/project_file.h"
+#include "datamap/slave_devices.h"
 #include "standard/edit_sv_config_form.h"
 
 using sv::test::FakeHost;
@@ -236,6 +237,12 @@ private slots:
         form.NewProject();
         QVERIFY(choose(form, 1, p1));
         QVERIFY(choose(form, 2, p2));
+        if (QTest::currentDataTag() == QByteArray("register count")) {
+            // A new pair exchanges 100 registers; with none there is nothing to map.
+            auto& cfg = form.project().config;
+            sv::SetPairRegisterCount(cfg, form.dataMapState(), 0);
+            sv::DeriveDataMap(cfg, form.dataMapState());
+        }
 
         child<QPushButton>(form, "SendButton")->click();
         child<QPushButton>(form, "DispDataMapButton")->click();

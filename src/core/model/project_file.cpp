@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/format.h"
+#include "datamap/slave_devices.h"
 #include "records.h"
 
 #if defined(_WIN32)
@@ -397,6 +398,9 @@ int LoadStandardProject(CBytes file, const ProjectHeader& header, StandardProjec
         return fail("Invalid Project File!");
 
     cfg.description = getText(cfg.ports[0], PortBlockOff::Description, PortBlockOff::DescriptionWidth);
+    // The register count of a Modbus Slave + Modbus TCP Server pair is not saved:
+    // it is the sum of the generated device's registers.
+    RecoverPairRegisterCount(cfg);
     project.kind = correctedKind(header.kind, cfg);
     cfg.takeReference();
     return 0;

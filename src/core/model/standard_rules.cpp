@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "datamap/slave_devices.h"
+#include "datamap/standard_derivation.h"
 #include "project_file.h"
 
 namespace sv {
@@ -167,18 +169,18 @@ bool KeepsDeviceList(ProtocolIndex oldIndex, ProtocolIndex newIndex, ProtocolInd
     return oldIndex == newIndex || isMaster(otherIndex);
 }
 
-void RegenerateSlaveDevices(StandardConfig& /*cfg*/, const DataMapState& /*state*/)
+void RegenerateSlaveDevices(StandardConfig& cfg, const DataMapState& state)
 {
-    // The generators of the DeviceNet Slave, Profibus Slave and Modbus TCP Server /
-    // Modbus Slave devices are not written yet; the DeviceList keeps what it holds.
+    if (state.pairMode == 2)
+        GenerateSlaveDevice(cfg, state.moduleSide);
 }
 
-void DeriveDataMap(StandardConfig& /*cfg*/, const DataMapState& /*state*/)
+void DeriveDataMap(StandardConfig& cfg, const DataMapState& state, Prompter* prompter)
 {
-    // The derivation of the transfer entries is not written yet; the entries stay.
+    DeriveStandardDataMap(cfg, state, prompter);
 }
 
-DataMapState EvaluateDataMap(StandardConfig& cfg, std::optional<ProtocolChange> change)
+DataMapState EvaluateDataMap(StandardConfig& cfg, std::optional<ProtocolChange> change, Prompter* prompter)
 {
     const ProtocolIndex p1 = cfg.protocolIndex(0);
     const ProtocolIndex p2 = cfg.protocolIndex(1);
@@ -193,20 +195,20 @@ DataMapState EvaluateDataMap(StandardConfig& cfg, std::optional<ProtocolChange> 
     if (s.pairMode == 2)
         RegenerateSlaveDevices(cfg, s);
     if (s.pairMode != 0)
-        DeriveDataMap(cfg, s);
+        DeriveDataMap(cfg, s, prompter);
     return s;
 }
 
-DataMapState ChangePortProtocol(StandardConfig& cfg, int port, ProtocolIndex newIndex)
+DataMapState ChangePortProtocol(StandardConfig& cfg, int port, ProtocolIndex newIndex, Prompter* prompter)
 {
     if (port < 0 || port > 1)
-        return EvaluateDataMap(cfg);
+        return EvaluateDataMap(cfg, std::nullopt, prompter);
     const ProtocolIndex old = cfg.protocolIndex(port);
     cfg.ResetPort(port, newIndex);
     // The register count of a slave pair starts again at 100 for a new Modbus Slave or Server.
     if (newIndex != old && (newIndex == ProtocolIndex::ModbusSlave || newIndex == ProtocolIndex::ModbusTcpServer))
         cfg.modbusRegisters[static_cast<std::size_t>(port)] = 100;
-    return EvaluateDataMap(cfg, ProtocolChange{port, old});
+    return EvaluateDataMap(cfg, ProtocolChange{port, old}, prompter);
 }
 
 std::string_view DataMapErrorCaption(DataMapAction action)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/prompter.h"
 #include "protocols.h"
 #include "standard_image.h"
 
@@ -54,11 +55,11 @@ DataMapState DataMapStateFor(ProtocolIndex p1, ProtocolIndex p2);
 // protocol. A different master, a removed master or a changed slave pair empty it.
 bool KeepsDeviceList(ProtocolIndex oldIndex, ProtocolIndex newIndex, ProtocolIndex otherIndex);
 
-// Hooks filled by the data map engine. RegenerateSlaveDevices makes the
+// Hooks into the data map engine (datamap/). RegenerateSlaveDevices makes the
 // generated device of a slave pair; DeriveDataMap rebuilds the DataMapBlock
-// entries from the DeviceList. Both do nothing yet.
+// entries from the DeviceList and tells the prompter (if any) when data is left out.
 void RegenerateSlaveDevices(StandardConfig& cfg, const DataMapState& state);
-void DeriveDataMap(StandardConfig& cfg, const DataMapState& state);
+void DeriveDataMap(StandardConfig& cfg, const DataMapState& state, Prompter* prompter = nullptr);
 
 struct ProtocolChange {
     int port = 0;
@@ -69,11 +70,12 @@ struct ProtocolChange {
 // the state from the pair in the port blocks, empties the DeviceList when a
 // change asks for it, regenerates the devices of a slave pair and derives the
 // map (the entries stay as they are while the pair mode is 0).
-DataMapState EvaluateDataMap(StandardConfig& cfg, std::optional<ProtocolChange> change = std::nullopt);
+DataMapState EvaluateDataMap(StandardConfig& cfg, std::optional<ProtocolChange> change = std::nullopt,
+                             Prompter* prompter = nullptr);
 
 // A protocol box change: gives the port a fresh block for the new protocol
 // (kept when it already holds it) and evaluates the data map.
-DataMapState ChangePortProtocol(StandardConfig& cfg, int port, ProtocolIndex newIndex);
+DataMapState ChangePortProtocol(StandardConfig& cfg, int port, ProtocolIndex newIndex, Prompter* prompter = nullptr);
 
 // Texts of the window.
 enum class DataMapAction { Display, Print, Send };

@@ -19,13 +19,16 @@
 
 #include "app/editor_host.h"
 #include "app/qt_prompter.h"
+#include "automap/automap_config_form.h"
 #include "link/transfer_engine.h"
 #include "model/port_dialog_rules.h"
 #include "model/save_as.h"
 #include "standard/configure_port.h"
 #include "standard/devicenet_slave_cfg_form.h"
 #include "standard/df1_cfg_form.h"
+#include "standard/mb_size_form.h"
 #include "standard/modbus_tcp_cfg_form.h"
+#include "standard/view_datamap_form.h"
 
 namespace {
 
@@ -268,7 +271,7 @@ void TEditSVConfigForm::ShowProject()
 {
     descEdit_->setText(toQString(project_.config.description));
     fillProtocolLists();
-    applyDataMapState(sv::EvaluateDataMap(project_.config));
+    applyDataMapState(sv::EvaluateDataMap(project_.config, std::nullopt, &host_.prompter()));
     rebuildSummaries();
 }
 
@@ -318,7 +321,7 @@ void TEditSVConfigForm::protocolBoxChange(int port)
         return;
     edited();
     const sv::DataMapState state =
-        sv::ChangePortProtocol(project_.config, port, static_cast<sv::ProtocolIndex>(data.toInt()));
+        sv::ChangePortProtocol(project_.config, port, static_cast<sv::ProtocolIndex>(data.toInt()), &host_.prompter());
     fillProtocolLists();
     applyDataMapState(state);
     rebuildSummaries();
@@ -330,7 +333,7 @@ void TEditSVConfigForm::configButtonClick(int port)
         return;
     edited();
     ConfigurePort(port);
-    applyDataMapState(sv::EvaluateDataMap(project_.config));
+    applyDataMapState(sv::EvaluateDataMap(project_.config, std::nullopt, &host_.prompter()));
 }
 
 void TEditSVConfigForm::DataMapButtonClick()
@@ -340,7 +343,7 @@ void TEditSVConfigForm::DataMapButtonClick()
     case sv::DataMapButtonUse::DeviceDialog: edited(); OpenDeviceDialog(); break;
     case sv::DataMapButtonUse::RegisterCount: edited(); OpenRegisterCountDialog(); break;
     }
-    sv::DeriveDataMap(project_.config, state_);
+    sv::DeriveDataMap(project_.config, state_, &host_.prompter());
 }
 
 bool TEditSVConfigForm::dataMapHasEntries(sv::DataMapAction action)
@@ -486,9 +489,42 @@ void TEditSVConfigForm::ConfigurePort(int port)
     }
 }
 
-void TEditSVConfigForm::OpenDeviceDialog() {}
-void TEditSVConfigForm::OpenRegisterCountDialog() {}
-void TEditSVConfigForm::ShowDataMapListing(bool /*print*/) {}
+void TEditSVConfigForm::OpenDeviceDialog()
+{
+    sv::StandardConfig& cfg = project_.config;
+    if (state_.moduleSide < 0 || state_.moduleSide > 1)
+        return;
+    // Read from the block now: a Configure dialog may have turned Modbus RTU into ASCII.
+    const sv::PortSummary port = cfg.portSummary(state_.moduleSide);
+    TAutoMapConfigForm form(sv::StandardAutoMapSetup(project_.kind, port), cfg.deviceList, host_.prompter(), this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    // DataMapButtonClick derives the map from the new list.
+    cfg.deviceList = form.deviceList();
+}
+
+void TEditSVConfigForm::OpenRegisterCountDialog()
+{
+    sv::StandardConfig& cfg = project_.config;
+    if (state_.moduleSide < 0 || state_.moduleSide > 1)
+        return;
+    std::uint16_t& count = cfg.modbusRegisters[static_cast<std::size_t>(state_.moduleSide)];
+    TAutoMapMBSizeForm form(count, host_.prompter(), this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    count = form.count();
+    // The generated device follows the count; DataMapButtonClick derives the map from it.
+    sv::RegenerateSlaveDevices(cfg, state_);
+}
+
+void TEditSVConfigForm::ShowDataMapListing(bool print)
+{
+    TViewSEDataMapForm form(sv::MakeListingSource(project_.config, sv::CaptionFileName(caption_)),
+                            print ? TViewSEDataMapForm::Mode::Print : TViewSEDataMapForm::Mode::Display,
+                            host_.brandType() == 2, host_.prompter(), this);
+    form.exec();
+}
+
 void TEditSVConfigForm::SendImage()
 {
     const auto& cfg = project_.config;

@@ -1,0 +1,77 @@
+#include "print_command.h"
+
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "common/format.h"
+#include "datamap/page_layout.h"
+#include "datamap/standard_listing.h"
+#include "model/open_project.h"
+#include "model/project_file.h"
+#include "model/standard_rules.h"
+#include "standard/listing_printer.h"
+
+namespace svcfg {
+
+int runListing(const std::filesystem::path& file, const std::filesystem::path& pdf, bool dazarud,
+             sv::Prompter& prompter)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!sv::readProjectFile(file, bytes)) {
+        sv::errorMessage(prompter, "Unable to open project file");
+        return ExitFailed;
+    }
+    const auto header = sv::ReadProjectHeader(bytes, prompter);
+    if (!header)
+        return ExitFailed;
+    if (!sv::isStandardKind(header->kind)) {
+        const std::string_view name = sv::projectKindName(header->kind);
+        sv::errorMessage(prompter, name.empty() ? sv::format("Unknown project kind 0x%04X",
+                                                             static_cast<unsigned>(header->kind))
+                                                : std::string(name) + " projects can't be printed yet");
+        return ExitFailed;
+    }
+    sv::StandardProject project;
+    if (sv::OpenStandardProject(bytes, *header, project, prompter) != 0)
+        return ExitFailed;
+    const sv::DataMapState state =
+        sv::DataMapStateFor(project.config.protocolIndex(0), project.config.protocolIndex(1));
+    if (!state.displayEnabled || project.config.entryCount() == 0) {
+        prompter.message(sv::DataMapErrorText(state.sendPurpose), sv::DataMapErrorCaption(sv::DataMapAction::Print),
+                         sv::Icon::Error);
+        return ExitFailed;
+    }
+    if (!pdf.empty() && !ListingFontsAvailable()) {
+        sv::errorMessage(prompter, "No fonts are installed, so the listing cannot be printed (install "
+                                   "fonts-dejavu-core)");
+        return ExitFailed;
+    }
+
+    const sv::StandardListing listing(sv::MakeListingSource(project.config, file.filename().string()));
+    if (pdf.empty()) {
+        std::cout << listing.displayText() << '\n';
+        return ExitOk;
+    }
+    const sv::PrintHeading heading = sv::MakePrintHeading(listing.source(), dazarud);
+    QSaveFile out(QString::fromStdString(pdf.string()));
+    bool written = out.open(QIODevice::WriteOnly);
+    if (written) {
+        QPdfWriter writer(&out);
+        writer.setTitle(ListingText(sv::PrintDocumentTitle(heading.fileName, heading.dazarud)));
+        writer.setCreator(QStringLiteral("svcfg"));
+        written = PrintListing(listing, heading, writer);
+    }
+    if (!written || !out.commit()) {
+        out.cancelWriting();
+        sv::errorMessage(prompter, "Unable to write " + pdf.string());
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace svcfg

@@ -1,0 +1,100 @@
+#include "standard/listing_printer.h"
+
+#include <QFontDatabase>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QStringList>
+
+#include <utility>
+
+ListingFontMetrics::ListingFontMetrics(const QPaintDevice* device, QFont family)
+    : device_(device), family_(std::move(family))
+{
+}
+
+QFont ListingFontMetrics::listingFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    // No ligatures: "Configuration" stays searchable in a PDF.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+QFont ListingFontMetrics::font(double pointSize, bool underline) const
+{
+    QFont f = family_;
+    f.setPointSizeF(pointSize > 0 ? pointSize : 1);
+    f.setUnderline(underline);
+    return f;
+}
+
+const QFontMetricsF& ListingFontMetrics::metrics(double pointSize) const
+{
+    auto it = cache_.find(pointSize);
+    if (it == cache_.end())
+        it = cache_.emplace(pointSize, QFontMetricsF(font(pointSize), device_)).first;
+    return it->second;
+}
+
+double ListingFontMetrics::textWidth(std::string_view text, double pointSize) const
+{
+    return metrics(pointSize).horizontalAdvance(ListingText(text));
+}
+
+double ListingFontMetrics::lineHeight(double pointSize) const { return metrics(pointSize).lineSpacing(); }
+
+double ListingFontMetrics::ascent(double pointSize) const { return metrics(pointSize).ascent(); }
+
+QString ListingText(std::string_view text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+namespace {
+
+int resolution(const QPagedPaintDevice& device) { return device.logicalDpiX(); }
+
+} // namespace
+
+sv::PageGeometry ListingPageGeometry(const QPagedPaintDevice& device)
+{
+    const QRect sheet = device.pageLayout().fullRectPixels(resolution(device));
+    return sv::PageGeometry::withMargins(sheet.width(), sheet.height());
+}
+
+bool DrawListingPages(const sv::PageLayout& layout, QPagedPaintDevice& device, const ListingFontMetrics& metrics)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (std::size_t page = 0; page < layout.pages.size(); ++page) {
+        if (page > 0 && !device.newPage()) {
+            painter.end();
+            return false;
+        }
+        // The painter starts at the corner of the printable area; the layout
+        // measures from the corner of the sheet.
+        painter.resetTransform();
+        painter.translate(-device.pageLayout().paintRectPixels(resolution(device)).topLeft());
+        for (const sv::PlacedText& t : layout.pages[page].texts) {
+            if (t.text.empty())
+                continue;
+            painter.setFont(metrics.font(t.pointSize, t.underline));
+            painter.drawText(QPointF(t.x, t.y + metrics.ascent(t.pointSize)), ListingText(t.text));
+        }
+    }
+    return painter.end();
+}
+
+bool ListingFontsAvailable() { return !QFontDatabase::families().isEmpty(); }
+
+bool PrintListing(const sv::StandardListing& listing, const sv::PrintHeading& heading, QPagedPaintDevice& device)
+{
+    if (!ListingFontsAvailable())
+        return false;
+    const ListingFontMetrics metrics(&device);
+    const sv::PageLayout layout = sv::LayoutDataMapPages(listing, heading, ListingPageGeometry(device), metrics);
+    return DrawListingPages(layout, device, metrics);
+}

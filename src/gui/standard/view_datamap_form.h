@@ -1,0 +1,60 @@
+#pragma once
+// "View Data Map": the data map of a standard project as a readable listing,
+// shown in a read-only text box or printed. The window works on copies and
+// never changes the project.
+
+#include <QDialog>
+
+#include <functional>
+
+#include "common/prompter.h"
+#include "datamap/standard_listing.h"
+
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+
+class TViewSEDataMapForm : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Display, Print };
+
+    // Asks the user for the printer and its settings; false cancels the print.
+    // The default is Qt's print dialog; tests put a printer to a PDF file instead.
+    using PrintDialog = std::function<bool(QPrinter& printer, QWidget* parent)>;
+    // Sets the dialog every window uses from then on (an empty one restores
+    // Qt's) and gives back the one used so far.
+    static PrintDialog setPrintDialog(PrintDialog dialog);
+
+    // `source` holds the file name part of the caption, copies of the port
+    // blocks, the PortSummary records and the DataMapBlock. `dazarud` follows
+    // the brand setting of the printed texts.
+    TViewSEDataMapForm(sv::ListingSource source, Mode mode, bool dazarud, sv::Prompter& prompter,
+                       QWidget* parent = nullptr);
+
+    // Display mode: the listing, modal, until Ok. Print mode: the print dialog
+    // and the print, without showing the window.
+    int exec() override;
+
+    Mode mode() const { return mode_; }
+    const sv::StandardListing& listing() const { return listing_; }
+
+    // The print dialog, then both ports' listing over numbered pages. False
+    // when cancelled or when printing failed (told through the prompter).
+    bool PrintButtonClick();
+    void OkButtonClick() { accept(); }
+
+public slots:
+    // Closing ends with Ok, however the window is closed.
+    void reject() override { accept(); }
+
+private:
+    sv::StandardListing listing_;
+    Mode mode_;
+    bool dazarud_;
+    sv::Prompter& prompter_;
+
+    QPlainTextEdit* memo_ = nullptr;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+};
