@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,52 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sim_process.h"
+
 namespace fs = std::filesystem;
 
+using sv::test::SimUnit;
+
 namespace {
-
-// One sv-unit-sim for the duration of a test.
-class SimUnit {
-public:
-    explicit SimUnit(std::vector<std::string> args)
-    {
-        args.push_back("--ignore-stdin");
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            std::vector<char*> argv{const_cast<char*>(SV_UNIT_SIM_PATH)};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(SV_UNIT_SIM_PATH, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            pty_.push_back(c);
-        fd_ = out[0];
-    }
-    ~SimUnit()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    const std::string& pty() const { return pty_; }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string pty_;
-};
 
 struct Result {
     int code;

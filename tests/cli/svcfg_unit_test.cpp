@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,52 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sim_process.h"
+
 namespace fs = std::filesystem;
 
+using sv::test::SimUnit;
+
 namespace {
-
-// One simulated unit for the duration of a test.
-class SimUnit {
-public:
-    explicit SimUnit(std::vector<std::string> args)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            std::vector<char*> argv{const_cast<char*>(SV_UNIT_SIM_PATH)};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(SV_UNIT_SIM_PATH, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        // The first line is the path of the unit's serial side.
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            pty_.push_back(c);
-        fd_ = out[0];
-    }
-    ~SimUnit()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    const std::string& pty() const { return pty_; }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string pty_;
-};
 
 struct Result {
     int code;
@@ -105,7 +65,7 @@ protected:
 
 TEST_F(SvcfgUnit, InfoShowsTheUnitsVersions)
 {
-    SimUnit unit({"--model", "D/E", "--hw-name", "Line Gateway", "--hw-version", "0x0203", "--ignore-stdin"});
+    SimUnit unit({"--model", "D/E", "--hw-name", "Line Gateway", "--hw-version", "0x0203"});
     ASSERT_FALSE(unit.pty().empty());
     Result r = svcfg("info --yes --port " + unit.pty());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -115,7 +75,7 @@ TEST_F(SvcfgUnit, InfoShowsTheUnitsVersions)
 
 TEST_F(SvcfgUnit, SendStoresTheImageAndCompareVerifiesIt)
 {
-    SimUnit unit({"--model", "D/E", "--store-dir", (dir / "unit").string(), "--ignore-stdin"});
+    SimUnit unit({"--model", "D/E", "--store-dir", (dir / "unit").string()});
     ASSERT_EQ(svcfg("new D/E p.prj").code, 0);
     Result r = svcfg("send p.prj --yes --port " + unit.pty());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -133,7 +93,7 @@ TEST_F(SvcfgUnit, SendStoresTheImageAndCompareVerifiesIt)
 
 TEST_F(SvcfgUnit, RefusalsAndDeclinedQuestions)
 {
-    SimUnit unit({"--model", "D/E", "--ignore-stdin"});
+    SimUnit unit({"--model", "D/E"});
     ASSERT_EQ(svcfg("new D/E p.prj").code, 0);
     // Without --yes and without a terminal the setup question is answered Cancel.
     Result r = svcfg("send p.prj --port " + unit.pty() + " < /dev/null");

@@ -24,6 +24,7 @@
 #include "controls/numeric_edit.h"
 #include "fake_host.h"
 #include "fake_prompter.h"
+#include "modal_helpers.h"
 #include "model/project_file.h"
 #include "model/protocols.h"
 #include "standard/edit_sv_config_form.h"
@@ -31,6 +32,10 @@
 
 using sv::test::FakeHost;
 using sv::test::FakePrompter;
+using sv::test::ModalWatchdog;
+using sv::test::child;
+using sv::test::saveShot;
+using sv::test::whenModalIs;
 using sv::test::Shown;
 
 namespace {
@@ -42,21 +47,6 @@ constexpr int Input = 0, Output = 1;
 
 // Steps that ran inside a modal dialog and found the wrong window (or none).
 QStringList missedSteps;
-
-void saveShot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("SV_TEST_TMP", QDir::tempPath());
-    QVERIFY(w.grab().save(dir + "/" + name + ".png"));
-}
-
-template <typename T>
-T* child(const QWidget& w, const char* name)
-{
-    T* c = w.findChild<T*>(name);
-    if (c == nullptr)
-        qFatal("no child %s", name);
-    return c;
-}
 
 void type(TCardinalEdit* e, int v)
 {
@@ -81,14 +71,7 @@ QString labelOf(const QWidget& w, const char* name) { return child<QLabel>(w, na
 template <typename T>
 void onModal(std::function<void(T&)> step, const char* what)
 {
-    QTimer::singleShot(0, [step, what] {
-        auto* form = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (form == nullptr) {
-            missedSteps << what;
-            return;
-        }
-        step(*form);
-    });
+    whenModalIs<T>(std::move(step), [what] { missedSteps << what; });
 }
 
 QStringList comboTexts(const QComboBox* box)
@@ -204,17 +187,13 @@ bool choose(TEditSVConfigForm& form, int port, const QString& name)
 class AutoMapFormsTest : public QObject {
     Q_OBJECT
 
-    QTimer watchdog_;
+    ModalWatchdog watchdog_{3000};
 
 private slots:
     void initTestCase()
     {
         // A failed step leaves a modal dialog open: close it so the test fails instead of hanging.
-        connect(&watchdog_, &QTimer::timeout, [] {
-            for (int i = 0; i < 4 && QApplication::activeModalWidget() != nullptr; ++i)
-                QApplication::activeModalWidget()->close();
-        });
-        watchdog_.start(3000);
+        watchdog_.start();
     }
 
     void init() { missedSteps.clear(); }

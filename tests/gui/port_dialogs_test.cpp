@@ -20,6 +20,7 @@
 #include "controls/numeric_edit.h"
 #include "fake_host.h"
 #include "fake_prompter.h"
+#include "modal_helpers.h"
 #include "model/port_dialog_rules.h"
 #include "model/project_file.h"
 #include "model/standard_image.h"
@@ -32,27 +33,16 @@
 
 using sv::test::FakeHost;
 using sv::test::FakePrompter;
+using sv::test::ModalWatchdog;
+using sv::test::child;
+using sv::test::saveShot;
+using sv::test::whenModalIs;
 using sv::test::Shown;
 
 namespace {
 
 constexpr std::uint16_t Standard = sv::ProjectKind::StandardDE;
 constexpr std::uint16_t Network = sv::ProjectKind::RfNetwork;
-
-void saveShot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("SV_TEST_TMP", QDir::tempPath());
-    QVERIFY(w.grab().save(dir + "/" + name + ".png"));
-}
-
-template <typename T>
-T* child(const QWidget& w, const char* name)
-{
-    T* c = w.findChild<T*>(name);
-    if (c == nullptr)
-        qFatal("no child %s", name);
-    return c;
-}
 
 void type(TNumericEdit* e, const QString& text)
 {
@@ -100,14 +90,7 @@ QString labelFor(const QWidget& w, const QWidget* buddy)
 template <typename T>
 void whenModal(std::function<void(T&)> step)
 {
-    QTimer::singleShot(0, [step] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (w == nullptr) {
-            QWARN("the expected modal window is not up");
-            return;
-        }
-        step(*w);
-    });
+    whenModalIs<T>(std::move(step), [] { QWARN("the expected modal window is not up"); });
 }
 
 // The entry dialog filled in and confirmed without a modal loop.
@@ -158,23 +141,11 @@ bool choose(TEditSVConfigForm& form, int port, const QString& name)
 class PortDialogsTest : public QObject {
     Q_OBJECT
 
-    QTimer watchdog_;
+    // A failed check inside a modal loop leaves the window open: close it.
+    ModalWatchdog watchdog_{5000};
     FakePrompter prompts_;
 
 private slots:
-    void initTestCase()
-    {
-        // A failed check inside a modal loop leaves the window open: close it.
-        watchdog_.setInterval(5000);
-        connect(&watchdog_, &QTimer::timeout, [] {
-            while (QWidget* w = QApplication::activeModalWidget()) {
-                qWarning("watchdog closes %s", qPrintable(w->windowTitle()));
-                w->close();
-                if (QApplication::activeModalWidget() == w)
-                    w->hide();
-            }
-        });
-    }
     void init()
     {
         prompts_.shown.clear();

@@ -15,27 +15,17 @@
 
 #include "controls/numeric_edit.h"
 #include "fake_prompter.h"
+#include "modal_helpers.h"
 #include "standard/mb_slave_routing_form.h"
 
 using sv::test::FakePrompter;
+using sv::test::ModalWatchdog;
+using sv::test::child;
+using sv::test::saveShot;
+using sv::test::whenModalIs;
 using sv::test::Shown;
 
 namespace {
-
-void saveShot(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("SV_TEST_TMP", QDir::tempPath());
-    QVERIFY(w.grab().save(dir + "/" + name + ".png"));
-}
-
-template <typename T>
-T* child(const QWidget& w, const char* name)
-{
-    T* c = w.findChild<T*>(name);
-    if (c == nullptr)
-        qFatal("no child %s", name);
-    return c;
-}
 
 void type(TCardinalEdit* e, int v)
 {
@@ -61,14 +51,7 @@ void fill(TRoutDataForm& form, const Entry& e)
 // Runs `step` on the entry dialog once its modal loop is running.
 void onEntryDialog(std::function<void(TRoutDataForm&)> step)
 {
-    QTimer::singleShot(0, [step] {
-        auto* form = qobject_cast<TRoutDataForm*>(QApplication::activeModalWidget());
-        if (form == nullptr) {
-            QWARN("no entry dialog");
-            return;
-        }
-        step(*form);
-    });
+    whenModalIs<TRoutDataForm>(std::move(step), [] { QWARN("no entry dialog"); });
 }
 
 // Add through the entry dialog: fill it and press Ok.
@@ -95,17 +78,13 @@ QStringList column(const TMBSlaveRoutingTableForm& list, int c)
 class RoutingFormTest : public QObject {
     Q_OBJECT
 
-    QTimer watchdog_;
+    ModalWatchdog watchdog_{2000};
 
 private slots:
     void initTestCase()
     {
         // A failed step leaves a modal dialog open: close it so the test fails instead of hanging.
-        connect(&watchdog_, &QTimer::timeout, [] {
-            for (int i = 0; i < 3 && QApplication::activeModalWidget() != nullptr; ++i)
-                QApplication::activeModalWidget()->close();
-        });
-        watchdog_.start(2000);
+        watchdog_.start();
     }
 
     void addedEntriesAreListedInOrderOfTheirFirstId()

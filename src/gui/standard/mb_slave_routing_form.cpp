@@ -3,9 +3,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -132,141 +130,30 @@ void TRoutDataForm::EditChange()
 
 // ----------------------------------------------------------------- list dialog
 
-TMBSlaveRoutingTableForm::TMBSlaveRoutingTableForm(int maxEntries, const sv::SerialRoutingTable& table,
-                                                   sv::Prompter& prompter, QWidget* parent)
-    : TPortDialog(prompter, parent), max_(std::clamp(maxEntries, 0, int(sv::MaxRoutes))), given_(table),
-      copy_(table), result_(table)
-{
-    setObjectName("MBSlaveRoutingTableForm");
-    setWindowTitle("Set Modbus Slave Id Routing");
-    copy_.count = std::clamp(copy_.count, 0, max_);
-    used_ = sv::BuildOccupancy(copy_);
-    editor_ = [](TRoutDataForm& form) { return form.exec() == QDialog::Accepted; };
+namespace {
 
-    routingList_ = new QTreeWidget(this);
-    routingList_->setObjectName("RoutingList");
-    setHint(routingList_, "Click to select an Entry");
-    routingList_->setRootIsDecorated(false);
-    routingList_->setUniformRowHeights(true);
-    routingList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    routingList_->setHeaderLabels({"Slave Ids", "Radio Id(s)", "Addresses"});
-    const QFontMetrics fm = routingList_->fontMetrics();
+void sizeSerialColumns(QTreeWidget& list)
+{
+    const QFontMetrics fm = list.fontMetrics();
     const int column = fm.horizontalAdvance("255 - 255") + 40;
     for (int c = 0; c < 2; ++c)
-        routingList_->setColumnWidth(c, std::max(column, fm.horizontalAdvance("Radio Id(s)") + 30));
-    routingList_->setMinimumWidth(2 * routingList_->columnWidth(0) + column + 10);
-    routingList_->setMinimumHeight(fm.height() * 12);
-    connect(routingList_, &QTreeWidget::itemSelectionChanged, this, &TMBSlaveRoutingTableForm::updateButtons);
-    connect(routingList_, &QTreeWidget::itemDoubleClicked, this, &TMBSlaveRoutingTableForm::EditSButtonClick);
-
-    auto button = [this](const char* name, const QString& text, const QString& hint) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        setHint(b, hint);
-        return b;
-    };
-    addButton_ = button("AddSButton", "Add", "Add Entry to Modbus Slave Routing Table");
-    editButton_ = button("EditSButton", "Edit", "Edit highlighted Modbus Slave Routing Table Entry");
-    clearButton_ = button("ClearSButton", "Delete", "Delete highlighted Modbus Slave Routing Table Entry");
-    clearAllButton_ = button("ClearAllSButton", "Delete All", "Remove all Modbus Slave Routing Table Entries");
-    connect(addButton_, &QPushButton::clicked, this, &TMBSlaveRoutingTableForm::AddSButtonClick);
-    connect(editButton_, &QPushButton::clicked, this, &TMBSlaveRoutingTableForm::EditSButtonClick);
-    connect(clearButton_, &QPushButton::clicked, this, &TMBSlaveRoutingTableForm::ClearSButtonClick);
-    connect(clearAllButton_, &QPushButton::clicked, this, &TMBSlaveRoutingTableForm::ClearAllSButtonClick);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(addButton_);
-    side->addWidget(editButton_);
-    side->addWidget(clearButton_);
-    side->addWidget(clearAllButton_);
-    side->addStretch(1);
-    auto* body = new QHBoxLayout;
-    body->addWidget(routingList_, 1);
-    body->addLayout(side);
-
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(16, 12, 16, 12);
-    main->setSpacing(12);
-    main->addWidget(heading("Modbus Slave Id Routing Table"));
-    main->addLayout(body, 1);
-    main->addLayout(
-        okCancelRow("Ok", "Cancel", "Accept Modbus Slave Routing Table and Exit", "Cancel Changes and Exit"));
-
-    fillList(copy_.count > 0 ? 0 : -1);
+        list.setColumnWidth(c, std::max(column, fm.horizontalAdvance("Radio Id(s)") + 30));
+    list.setMinimumWidth(2 * list.columnWidth(0) + column + 10);
+    list.setMinimumHeight(fm.height() * 12);
 }
 
-int TMBSlaveRoutingTableForm::selectedRow() const
+} // namespace
+
+TMBSlaveRoutingTableForm::TMBSlaveRoutingTableForm(int maxEntries, const sv::SerialRoutingTable& table,
+                                                   sv::Prompter& prompter, QWidget* parent)
+    : TSerialRoutingList({"MBSlaveRoutingTableForm", "Set Modbus Slave Id Routing", "Modbus Slave Id Routing Table",
+                          {"Slave Ids", "Radio Id(s)", "Addresses"}, sizeSerialColumns},
+                         maxEntries, table, sv::SerialRouteRow, sv::NewSerialRoute, prompter, parent)
 {
-    const QList<QTreeWidgetItem*> items = routingList_->selectedItems();
-    return items.isEmpty() ? -1 : routingList_->indexOfTopLevelItem(items.first());
 }
 
-void TMBSlaveRoutingTableForm::selectRow(int row)
+std::unique_ptr<TRoutDataForm> TMBSlaveRoutingTableForm::entryForm(const sv::SerialRoute& entry,
+                                                                   const sv::IdOccupancy& used)
 {
-    routingList_->clearSelection();
-    if (QTreeWidgetItem* item = routingList_->topLevelItem(row)) {
-        item->setSelected(true);
-        routingList_->setCurrentItem(item);
-    }
-    updateButtons();
-}
-
-void TMBSlaveRoutingTableForm::fillList(int select)
-{
-    routingList_->clear();
-    for (int i = 0; i < copy_.count; ++i) {
-        const auto row = sv::SerialRouteRow(copy_.entries[std::size_t(i)]);
-        routingList_->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{toQString(row[0]), toQString(row[1]), toQString(row[2])}));
-    }
-    selectRow(select);
-}
-
-void TMBSlaveRoutingTableForm::updateButtons()
-{
-    const bool selected = selectedRow() >= 0;
-    addButton_->setEnabled(copy_.count < max_);
-    editButton_->setEnabled(selected);
-    clearButton_->setEnabled(selected);
-    clearAllButton_->setEnabled(copy_.count > 0);
-}
-
-void TMBSlaveRoutingTableForm::AddSButtonClick()
-{
-    if (copy_.count >= max_)
-        return;
-    // A new entry is checked against every id in use: it owns none yet.
-    TRoutDataForm form(sv::NewSerialRoute(), used_, prompter(), this);
-    if (editor_ && editor_(form))
-        fillList(sv::AddRoute(copy_, used_, form.route(), max_));
-}
-
-void TMBSlaveRoutingTableForm::EditSButtonClick()
-{
-    const int row = selectedRow();
-    if (row < 0)
-        return;
-    const sv::SerialRoute entry = copy_.entries[std::size_t(row)];
-    TRoutDataForm form(entry, sv::OccupancyWithout(used_, entry), prompter(), this);
-    if (editor_ && editor_(form))
-        fillList(sv::ReplaceRoute(copy_, used_, row, form.route()));
-}
-
-void TMBSlaveRoutingTableForm::ClearSButtonClick()
-{
-    const int row = selectedRow();
-    if (row < 0)
-        return;
-    sv::DeleteRoute(copy_, used_, row);
-    fillList(std::min(row, copy_.count - 1));
-}
-
-void TMBSlaveRoutingTableForm::ClearAllSButtonClick()
-{
-    if (prompter().ask(sv::ClearEntriesQuestion, sv::ClearEntriesCaption, sv::Buttons::YesNo, sv::Icon::Question) !=
-        sv::Answer::Yes)
-        return;
-    sv::ClearRoutes(copy_, used_);
-    fillList(-1);
+    return std::make_unique<TRoutDataForm>(entry, used, prompter(), this);
 }

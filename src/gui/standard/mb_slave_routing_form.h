@@ -6,16 +6,15 @@
 // server in an RF network (on its routing area).
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 
 #include "model/routing_rules.h"
 #include "standard/port_dialog_widgets.h"
+#include "standard/routing_list_base.h"
 
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
-class QPushButton;
-class QTreeWidget;
 class TCardinalEdit;
 
 class TRoutDataForm : public TPortDialog {
@@ -54,46 +53,15 @@ private:
     int lastModeItem_ = -1; // shown again when the count comes back to two or more
 };
 
-class TMBSlaveRoutingTableForm : public TPortDialog {
+using TSerialRoutingList = TRoutingTableForm<sv::SerialRoute, TRoutDataForm>;
+
+class TMBSlaveRoutingTableForm : public TSerialRoutingList {
     Q_OBJECT
 public:
     // `table` holds the entries and the count; at most `maxEntries` (at most 32) are kept.
     TMBSlaveRoutingTableForm(int maxEntries, const sv::SerialRoutingTable& table, sv::Prompter& prompter,
                              QWidget* parent = nullptr);
 
-    // The given table until Ok, then the edited one.
-    const sv::SerialRoutingTable& table() const { return result_; }
-    // The row selected in the list, or -1.
-    int selectedRow() const;
-    void selectRow(int row);
-
-    void AddSButtonClick();
-    void EditSButtonClick();
-    void ClearSButtonClick();
-    void ClearAllSButtonClick();
-
-    // Runs the entry dialog; true on Ok. Replaceable so a test can fill it in.
-    using EntryEditor = std::function<bool(TRoutDataForm& form)>;
-    void setEntryEditor(EntryEditor editor) { editor_ = std::move(editor); }
-
 protected:
-    void collect() override {}
-    bool changed() const override { return copy_ != given_; }
-    sv::RuleCheck validate() const override { return std::nullopt; }
-    void writeBack() override { result_ = copy_; }
-
-private:
-    void fillList(int select);
-    void updateButtons();
-
-    int max_;
-    sv::SerialRoutingTable given_, copy_, result_;
-    sv::IdOccupancy used_;
-    EntryEditor editor_;
-
-    QTreeWidget* routingList_ = nullptr;
-    QPushButton* addButton_ = nullptr;
-    QPushButton* editButton_ = nullptr;
-    QPushButton* clearButton_ = nullptr;
-    QPushButton* clearAllButton_ = nullptr;
+    std::unique_ptr<TRoutDataForm> entryForm(const sv::SerialRoute& entry, const sv::IdOccupancy& used) override;
 };

@@ -109,142 +109,33 @@ void TTCPRoutDataForm::EditChange()
 
 // ----------------------------------------------------------------- list dialog
 
+namespace {
+
+void sizeTcpColumns(QTreeWidget& list)
+{
+    const QFontMetrics fm = list.fontMetrics();
+    list.setColumnWidth(0, fm.horizontalAdvance("Device Ids") + 50);
+    list.setColumnWidth(1, fm.horizontalAdvance("255.255.255.255") + 30);
+    list.setMinimumWidth(list.columnWidth(0) + list.columnWidth(1) + fm.horizontalAdvance("Unit Ids") + 60);
+    list.setMinimumHeight(fm.height() * 12);
+}
+
+} // namespace
+
 TMBSlaveTCPRoutingTableForm::TMBSlaveTCPRoutingTableForm(std::uint16_t kind, int maxEntries,
                                                          const sv::TcpRoutingTable& table, sv::Prompter& prompter,
                                                          QWidget* parent)
-    : TPortDialog(prompter, parent), kind_(kind), max_(std::clamp(maxEntries, 0, int(sv::MaxRoutes))), given_(table),
-      copy_(table), result_(table)
+    : TTcpRoutingList({"MBSlaveTCPRoutingTableForm", "Set Modbus Client IP Address Routing",
+                       "Modbus Client IP Address Routing Table",
+                       {sv::isStandardDialogKind(kind) ? "Device Ids" : "Slave Ids", "IP Address", "Unit Ids"},
+                       sizeTcpColumns},
+                      maxEntries, table, sv::TcpRouteRow, sv::NewTcpRoute, prompter, parent),
+      kind_(kind)
 {
-    setObjectName("MBSlaveTCPRoutingTableForm");
-    setWindowTitle("Set Modbus Client IP Address Routing");
-    copy_.count = std::clamp(copy_.count, 0, max_);
-    used_ = sv::BuildOccupancy(copy_);
-    editor_ = [](TTCPRoutDataForm& form) { return form.exec() == QDialog::Accepted; };
-
-    routingList_ = new QTreeWidget(this);
-    routingList_->setObjectName("RoutingList");
-    setHint(routingList_, "Click to select an Entry");
-    routingList_->setRootIsDecorated(false);
-    routingList_->setUniformRowHeights(true);
-    routingList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    routingList_->setHeaderLabels(
-        {sv::isStandardDialogKind(kind) ? "Device Ids" : "Slave Ids", "IP Address", "Unit Ids"});
-    const QFontMetrics fm = routingList_->fontMetrics();
-    routingList_->setColumnWidth(0, fm.horizontalAdvance("Device Ids") + 50);
-    routingList_->setColumnWidth(1, fm.horizontalAdvance("255.255.255.255") + 30);
-    routingList_->setMinimumWidth(routingList_->columnWidth(0) + routingList_->columnWidth(1) +
-                                  fm.horizontalAdvance("Unit Ids") + 60);
-    routingList_->setMinimumHeight(fm.height() * 12);
-    connect(routingList_, &QTreeWidget::itemSelectionChanged, this, &TMBSlaveTCPRoutingTableForm::updateButtons);
-    connect(routingList_, &QTreeWidget::itemDoubleClicked, this, &TMBSlaveTCPRoutingTableForm::EditSButtonClick);
-
-    auto button = [this](const char* name, const QString& text, const QString& hint) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        setHint(b, hint);
-        return b;
-    };
-    addButton_ = button("AddSButton", "Add", "Add Entry to Modbus Slave Routing Table");
-    editButton_ = button("EditSButton", "Edit", "Edit highlighted Modbus Slave Routing Table Entry");
-    clearButton_ = button("ClearSButton", "Delete", "Delete highlighted Modbus Slave Routing Table Entry");
-    clearAllButton_ = button("ClearAllSButton", "Delete All", "Remove all Modbus Slave Routing Table Entries");
-    connect(addButton_, &QPushButton::clicked, this, &TMBSlaveTCPRoutingTableForm::AddSButtonClick);
-    connect(editButton_, &QPushButton::clicked, this, &TMBSlaveTCPRoutingTableForm::EditSButtonClick);
-    connect(clearButton_, &QPushButton::clicked, this, &TMBSlaveTCPRoutingTableForm::ClearSButtonClick);
-    connect(clearAllButton_, &QPushButton::clicked, this, &TMBSlaveTCPRoutingTableForm::ClearAllSButtonClick);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(addButton_);
-    side->addWidget(editButton_);
-    side->addWidget(clearButton_);
-    side->addWidget(clearAllButton_);
-    side->addStretch(1);
-    auto* body = new QHBoxLayout;
-    body->addWidget(routingList_, 1);
-    body->addLayout(side);
-
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(16, 12, 16, 12);
-    main->setSpacing(12);
-    main->addWidget(heading("Modbus Client IP Address Routing Table"));
-    main->addLayout(body, 1);
-    main->addLayout(
-        okCancelRow("Ok", "Cancel", "Accept Modbus Slave Routing Table and Exit", "Cancel Changes and Exit"));
-
-    fillList(copy_.count > 0 ? 0 : -1);
 }
 
-int TMBSlaveTCPRoutingTableForm::selectedRow() const
+std::unique_ptr<TTCPRoutDataForm> TMBSlaveTCPRoutingTableForm::entryForm(const sv::TcpRoute& entry,
+                                                                         const sv::IdOccupancy& used)
 {
-    const QList<QTreeWidgetItem*> items = routingList_->selectedItems();
-    return items.isEmpty() ? -1 : routingList_->indexOfTopLevelItem(items.first());
-}
-
-void TMBSlaveTCPRoutingTableForm::selectRow(int row)
-{
-    routingList_->clearSelection();
-    if (QTreeWidgetItem* item = routingList_->topLevelItem(row)) {
-        item->setSelected(true);
-        routingList_->setCurrentItem(item);
-    }
-    updateButtons();
-}
-
-void TMBSlaveTCPRoutingTableForm::fillList(int select)
-{
-    routingList_->clear();
-    for (int i = 0; i < copy_.count; ++i) {
-        const auto row = sv::TcpRouteRow(copy_.entries[std::size_t(i)]);
-        routingList_->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{toQString(row[0]), toQString(row[1]), toQString(row[2])}));
-    }
-    selectRow(select);
-}
-
-void TMBSlaveTCPRoutingTableForm::updateButtons()
-{
-    const bool selected = selectedRow() >= 0;
-    addButton_->setEnabled(copy_.count < max_);
-    editButton_->setEnabled(selected);
-    clearButton_->setEnabled(selected);
-    clearAllButton_->setEnabled(copy_.count > 0);
-}
-
-void TMBSlaveTCPRoutingTableForm::AddSButtonClick()
-{
-    if (copy_.count >= max_)
-        return;
-    TTCPRoutDataForm form(kind_, sv::NewTcpRoute(), used_, prompter(), this);
-    if (editor_ && editor_(form))
-        fillList(sv::AddRoute(copy_, used_, form.route(), max_));
-}
-
-void TMBSlaveTCPRoutingTableForm::EditSButtonClick()
-{
-    const int row = selectedRow();
-    if (row < 0)
-        return;
-    const sv::TcpRoute& entry = copy_.entries[std::size_t(row)];
-    TTCPRoutDataForm form(kind_, entry, sv::OccupancyWithout(used_, entry), prompter(), this);
-    if (editor_ && editor_(form))
-        fillList(sv::ReplaceRoute(copy_, used_, row, form.route()));
-}
-
-void TMBSlaveTCPRoutingTableForm::ClearSButtonClick()
-{
-    const int row = selectedRow();
-    if (row < 0)
-        return;
-    sv::DeleteRoute(copy_, used_, row);
-    fillList(std::min(row, copy_.count - 1));
-}
-
-void TMBSlaveTCPRoutingTableForm::ClearAllSButtonClick()
-{
-    if (prompter().ask(sv::ClearEntriesQuestion, sv::ClearEntriesCaption, sv::Buttons::YesNo, sv::Icon::Question) !=
-        sv::Answer::Yes)
-        return;
-    sv::ClearRoutes(copy_, used_);
-    fillList(-1);
+    return std::make_unique<TTCPRoutDataForm>(kind_, entry, used, prompter(), this);
 }

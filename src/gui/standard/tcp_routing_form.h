@@ -5,14 +5,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 
 #include "model/routing_rules.h"
 #include "standard/port_dialog_widgets.h"
+#include "standard/routing_list_base.h"
 
 class QLabel;
-class QPushButton;
-class QTreeWidget;
 class TCardinalEdit;
 
 class TTCPRoutDataForm : public TPortDialog {
@@ -47,7 +46,9 @@ private:
     QLabel* unitIdToLabel_ = nullptr;
 };
 
-class TMBSlaveTCPRoutingTableForm : public TPortDialog {
+using TTcpRoutingList = TRoutingTableForm<sv::TcpRoute, TTCPRoutDataForm>;
+
+class TMBSlaveTCPRoutingTableForm : public TTcpRoutingList {
     Q_OBJECT
 public:
     // `table` holds the entries and the count; a table is never given more
@@ -55,40 +56,9 @@ public:
     TMBSlaveTCPRoutingTableForm(std::uint16_t kind, int maxEntries, const sv::TcpRoutingTable& table,
                                 sv::Prompter& prompter, QWidget* parent = nullptr);
 
-    // The given table until Ok, then the edited one.
-    const sv::TcpRoutingTable& table() const { return result_; }
-    // The row selected in the list, or -1.
-    int selectedRow() const;
-    void selectRow(int row);
-
-    void AddSButtonClick();
-    void EditSButtonClick();
-    void ClearSButtonClick();
-    void ClearAllSButtonClick();
-
-    // Runs the entry dialog; true on Ok. Replaceable so a test can fill it in.
-    using EntryEditor = std::function<bool(TTCPRoutDataForm& form)>;
-    void setEntryEditor(EntryEditor editor) { editor_ = std::move(editor); }
-
 protected:
-    void collect() override {}
-    bool changed() const override { return copy_ != given_; }
-    sv::PortDialogCheck validate() const override { return std::nullopt; }
-    void writeBack() override { result_ = copy_; }
+    std::unique_ptr<TTCPRoutDataForm> entryForm(const sv::TcpRoute& entry, const sv::IdOccupancy& used) override;
 
 private:
-    void fillList(int select);
-    void updateButtons();
-
     std::uint16_t kind_;
-    int max_;
-    sv::TcpRoutingTable given_, copy_, result_;
-    sv::IdOccupancy used_;
-    EntryEditor editor_;
-
-    QTreeWidget* routingList_ = nullptr;
-    QPushButton* addButton_ = nullptr;
-    QPushButton* editButton_ = nullptr;
-    QPushButton* clearButton_ = nullptr;
-    QPushButton* clearAllButton_ = nullptr;
 };
