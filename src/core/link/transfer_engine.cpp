@@ -203,11 +203,6 @@ void TransferEngine::end()
     ui_.closeProgress();
 }
 
-void TransferEngine::finishWith(const std::string& text, int position)
-{
-    ui_.setProgress(text, position);
-}
-
 void TransferEngine::runStep()
 {
     if (operation_ == OpNone || aborted_)
@@ -502,13 +497,19 @@ int TransferEngine::bootReplyCheck()
 
 // --- operations ------------------------------------------------------------------------
 
+// Step 1 of get, compare and unit information: ask the unit who it is.
+void TransferEngine::readProjectInformation()
+{
+    ui_.setProgress("Reading Project Information...", 0);
+    requestUnitInfo();
+    step_ = 2;
+}
+
 void TransferEngine::stepUnitInfo()
 {
     switch (step_) {
     case 1:
-        ui_.setProgress("Reading Project Information...", 0);
-        requestUnitInfo();
-        step_ = 2;
+        readProjectInformation();
         break;
     case 2:
         unitCheck();
@@ -542,9 +543,7 @@ void TransferEngine::stepGetConfig()
     };
     switch (step_) {
     case 1:
-        ui_.setProgress("Reading Project Information...", 0);
-        requestUnitInfo();
-        step_ = 2;
+        readProjectInformation();
         return;
     case 2:
         unitCheck();
@@ -627,9 +626,7 @@ void TransferEngine::stepCompare()
     };
     switch (step_) {
     case 1:
-        ui_.setProgress("Reading Project Information...", 0);
-        requestUnitInfo();
-        step_ = 2;
+        readProjectInformation();
         return;
     case 2:
         unitCheck();

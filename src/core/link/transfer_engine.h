@@ -120,7 +120,7 @@ private:
     void runStep();
     bool running(int op);
     void end();
-    void finishWith(const std::string& text, int position);
+    void readProjectInformation();
     std::string brand() const;
     std::string setupQuestion() const;
     bool readAppVersion();
