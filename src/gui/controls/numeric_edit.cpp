@@ -375,20 +375,7 @@ qint32 TIntegerEdit::Value() const
     return parseInteger(text()).value_or(min_);
 }
 
-void TIntegerEdit::setValue(qint32 v)
-{
-    setTextColor(normal_);
-    if (validate_) {
-        if (v < min_) {
-            v = min_;
-            setTextColor(warning_);
-        } else if (v > max_) {
-            v = max_;
-            setTextColor(warning_);
-        }
-    }
-    showFormatted(formatInteger(format_, v));
-}
+void TIntegerEdit::setValue(qint32 v) { showFormatted(formatInteger(format_, checked(v, min_, max_))); }
 
 bool TIntegerEdit::parses(const QString& text) const { return parseInteger(text).has_value(); }
 
@@ -409,20 +396,7 @@ long double TRealEdit::Value() const
     return parseReal(text()).value_or(min_);
 }
 
-void TRealEdit::setValue(long double v)
-{
-    setTextColor(normal_);
-    if (validate_) {
-        if (v < min_) {
-            v = min_;
-            setTextColor(warning_);
-        } else if (v > max_) {
-            v = max_;
-            setTextColor(warning_);
-        }
-    }
-    showFormatted(formatReal(format_, v));
-}
+void TRealEdit::setValue(long double v) { showFormatted(formatReal(format_, checked(v, min_, max_))); }
 
 bool TRealEdit::parses(const QString& text) const { return parseReal(text).has_value(); }
 

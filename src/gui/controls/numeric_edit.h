@@ -56,6 +56,20 @@ protected:
     void setTextColor(const QColor& c);
     // Puts a formatted value into the text; a failed format leaves it as it is.
     void showFormatted(const std::optional<std::string>& text);
+    // The check of a written value: clamped to the bounds with the warning
+    // colour when Validate is on, else as it stands in the normal colour.
+    template <typename T>
+    T checked(T v, T lo, T hi)
+    {
+        setTextColor(normal_);
+        if (!validate_)
+            return v;
+        if (v < lo || v > hi) {
+            setTextColor(warning_);
+            return v < lo ? lo : hi;
+        }
+        return v;
+    }
 
     bool validate_ = false;
     bool autoSelect_ = true;
