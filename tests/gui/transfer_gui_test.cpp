@@ -2,7 +2,10 @@
 // the link thread on the selected COM item, the progress window, the unit
 // information window.
 
+#include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
@@ -11,6 +14,8 @@
 #include "app/progress_form.h"
 #include "app/qt_transfer.h"
 #include "fake_prompter.h"
+#include "model/project_file.h"
+#include "standard/edit_sv_config_form.h"
 
 class TransferGuiTest : public QObject {
     Q_OBJECT
@@ -71,6 +76,56 @@ private slots:
         watch.stop();
         f.setPrompter(nullptr);
         QVERIFY(f.close());
+        sim.terminate();
+        sim.waitForFinished(3000);
+    }
+
+    // A slave pair maps itself; Send writes its image into the unit.
+    void sendFromTheEditor()
+    {
+        const QString base = qEnvironmentVariable("SV_TEST_TMP") + "/transfer_gui_send";
+        QDir(base).removeRecursively();
+        QVERIFY(QDir().mkpath(base + "/Download"));
+        QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-app", "--dir", base + "/Download", "--family", "se",
+                                                      "--version", "0x0104", "--size", "2000"}),
+                 0);
+        QProcess sim;
+        sim.start(SV_UNIT_SIM_PATH, {"--model", "D/E", "--app-version", "0x0104", "--store-dir", base + "/unit"});
+        QVERIFY(sim.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        qputenv("SV_COM1", sim.readLine().trimmed());
+
+        TMainForm::Options o;
+        o.baseDir = base;
+        o.probe = [](const QString&) { return 0; };
+        TMainForm f(o);
+        sv::test::FakePrompter pr;
+        pr.answers = {sv::Answer::Ok};
+        f.setPrompter(&pr);
+        QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
+
+        auto* ed = qobject_cast<TEditSVConfigForm*>(f.newProject(sv::ProjectKind::StandardDE));
+        QVERIFY(ed);
+        for (auto [box, name] : {std::pair{"Protocol1Box", "DeviceNet Slave"}, std::pair{"Protocol2Box", "Modbus Slave"}}) {
+            auto* b = ed->findChild<QComboBox*>(box);
+            const int i = b->findText(name);
+            QVERIFY(i >= 0);
+            b->setCurrentIndex(i);
+            emit b->activated(i);
+        }
+        QVERIFY(ed->project().config.entryCount() > 0);
+        auto* send = ed->findChild<QPushButton*>("SendButton");
+        QVERIFY(send && send->isEnabled());
+        send->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!pr.shown.empty() && pr.shown.back().text == "Configuration Complete!", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+
+        // The unit holds the image's port blocks as the editor built them.
+        QFile port1(base + "/unit/section-8011.bin");
+        QVERIFY(port1.open(QIODevice::ReadOnly));
+        const auto& image = ed->project().config.image;
+        QCOMPARE(port1.readAll(), QByteArray(reinterpret_cast<const char*>(image.data()), 512));
+        f.setPrompter(nullptr);
         sim.terminate();
         sim.waitForFinished(3000);
     }
