@@ -334,6 +334,7 @@ void TEditSVConfigForm::configButtonClick(int port)
     edited();
     ConfigurePort(port);
     applyDataMapState(sv::EvaluateDataMap(project_.config, std::nullopt, &host_.prompter()));
+    rebuildSummaries(); // a dialog may change the code (Modbus RTU and ASCII)
 }
 
 void TEditSVConfigForm::DataMapButtonClick()
