@@ -742,10 +742,19 @@ void TransferEngine::noResponseCountdown()
     noResponseCountdown_ = 50;
 }
 
+// The boot loader answered the probe: its first chunk goes, then 27 or 28.
+void TransferEngine::startBootLoader()
+{
+    ui_.setProgress("Loading BootLoader", 8);
+    bootChunkIndex_ = 0;
+    bootChunkCount_ = 0;
+    if (sendBootChunk())
+        step_ = stepAfterChunk();
+}
+
 bool TransferEngine::stepFirmware()
 {
     const int op = operation_;
-    auto nextChunkStep = [this] { step_ = bootChunkIndex_ == bootChunkCount_ ? 28 : 27; };
     auto nextAppStep = [this] { step_ = c_.blockCount == c_.blockIndex + 1 ? 31 : 30; };
     switch (step_) {
     case 21:
@@ -792,11 +801,7 @@ bool TransferEngine::stepFirmware()
             requestUnitInfo();
             step_ = 22;
         } else {
-            ui_.setProgress("Loading BootLoader", 8);
-            bootChunkIndex_ = 0;
-            bootChunkCount_ = 0;
-            if (sendBootChunk())
-                nextChunkStep();
+            startBootLoader();
         }
         return true;
     }
@@ -816,18 +821,14 @@ bool TransferEngine::stepFirmware()
             bootProbe(); // no answer does not end the operation: ask again
             return true;
         }
-        ui_.setProgress("Loading BootLoader", 8);
-        bootChunkIndex_ = 0;
-        bootChunkCount_ = 0;
-        if (sendBootChunk())
-            nextChunkStep();
+        startBootLoader();
         return true;
     }
     case 27:
         ui_.setProgress("Loading BootLoader", 10 + bootChunkIndex_);
         ++bootChunkIndex_;
         if (sendBootChunk())
-            nextChunkStep();
+            step_ = stepAfterChunk();
         return true;
     case 28:
         ui_.setProgress("Start Application Update", 18);

@@ -155,6 +155,9 @@ private:
     void stepUnitInfo();
     void stepSend();
     bool stepFirmware();
+    void startBootLoader();
+    // After a boot chunk: 28 when it was the last, else 27.
+    int stepAfterChunk() const { return bootChunkIndex_ == bootChunkCount_ ? 28 : 27; }
     void noResponseCountdown();
     std::vector<Section> sectionsOf(int kind) const;
     std::size_t sectionLength(const Section& s) const;
