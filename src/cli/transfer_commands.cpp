@@ -241,13 +241,10 @@ int runGet(const std::filesystem::path& out, const LinkOptions& opts, sv::Prompt
     if (rc != ExitOk || t.received.empty())
         return ExitFailed;
     // Until RF projects can be written, the received sections are saved as the raw receive image.
-    std::ofstream f(out, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(t.received.data()), static_cast<std::streamsize>(t.received.size()));
-    if (!f) {
-        sv::errorMessage(prompter, "Unable to create Project File!");
-        return ExitFailed;
-    }
-    return ExitOk;
+    // Written like a project file: an existing file is replaced only when all was written.
+    const sv::WriteFailure f = sv::writeFileReplacing(out, t.received);
+    sv::reportWriteFailure(f, prompter);
+    return f == sv::WriteFailure::None ? ExitOk : ExitFailed;
 }
 
 int runFlash(const std::filesystem::path& app, const LinkOptions& opts, sv::Prompter& prompter)
