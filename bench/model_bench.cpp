@@ -59,11 +59,10 @@ void BM_Load(benchmark::State& state)
 {
     sv::StandardProject p = largest();
     auto bytes = sv::SerializeStandardProject(p, 10400);
-    sv::SilentPrompter quiet;
     auto header = sv::ProjectHeader::fromBytes(bytes);
     for (auto _ : state) {
-        sv::StandardProject q;
-        benchmark::DoNotOptimize(sv::LoadStandardProject(bytes, header, q, quiet));
+        auto q = sv::LoadStandardProject(bytes, header);
+        benchmark::DoNotOptimize(q.has_value());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }

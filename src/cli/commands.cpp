@@ -7,7 +7,9 @@
 
 #include "common/format.h"
 #include "model/open_project.h"
-#include "model/project_file.h"
+#include "model/project_header.h"
+#include "model/project_io.h"
+#include "model/standard_project.h"
 #include "project_view.h"
 #include "tree_text.h"
 
@@ -22,16 +24,17 @@ struct OpenedProject {
 
 std::optional<OpenedProject> openProject(const std::filesystem::path& path, sv::Prompter& prompter)
 {
-    OpenedProject p;
-    if (!sv::readProjectFile(path, p.bytes)) {
-        sv::errorMessage(prompter, "Unable to open project file");
+    auto bytes = sv::readProjectFile(path);
+    if (!bytes) {
+        sv::errorMessage(prompter, bytes.error().text);
         return std::nullopt;
     }
-    auto header = sv::ReadProjectHeader(p.bytes, prompter);
-    if (!header)
+    auto header = sv::ReadProjectHeader(*bytes);
+    if (!header) {
+        sv::errorMessage(prompter, header.error().text);
         return std::nullopt;
-    p.header = *header;
-    return p;
+    }
+    return OpenedProject{std::move(*bytes), *header};
 }
 
 // Why this version cannot go on with a file of this kind; empty for the standard kinds.
@@ -89,10 +92,12 @@ int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& ou
         return ExitFailed;
     }
 
-    sv::StandardProject project;
-    if (sv::LoadStandardProject(opened->bytes, header, project, prompter) != 0)
+    auto project = sv::LoadStandardProject(opened->bytes, header);
+    if (!project) {
+        sv::errorMessage(prompter, project.error().text);
         return ExitFailed;
-    emit(standardProjectTree(project), form, out);
+    }
+    emit(standardProjectTree(*project), form, out);
     return ExitOk;
 }
 
@@ -108,14 +113,16 @@ int runConvert(const std::filesystem::path& in, const std::filesystem::path& out
         return ExitFailed;
     }
 
-    sv::StandardProject project;
-    if (sv::OpenStandardProject(opened->bytes, header, project, prompter) != 0)
+    auto project = sv::OpenStandardProject(opened->bytes, header, prompter);
+    if (!project) {
+        sv::errorMessage(prompter, project.error().text);
         return ExitFailed;
+    }
     // A file that already has the current version keeps its editor number, so
     // converting it again changes nothing; an older file is written by this editor.
     const std::uint16_t editor =
         header.version == sv::ProjectVersion ? header.editorNumber : sv::thisEditorNumber();
-    return save(out, project, editor, prompter);
+    return save(out, *project, editor, prompter);
 }
 
 } // namespace svcfg

@@ -12,23 +12,26 @@
 #include "datamap/page_layout.h"
 #include "datamap/standard_listing.h"
 #include "model/open_project.h"
-#include "model/project_file.h"
+#include "model/project_header.h"
+#include "model/project_io.h"
 #include "model/standard_rules.h"
-#include "standard/listing_printer.h"
+#include "print/listing_printer.h"
 
 namespace svcfg {
 
 int runListing(const std::filesystem::path& file, const std::filesystem::path& pdf, bool dazarud,
              sv::Prompter& prompter)
 {
-    std::vector<std::uint8_t> bytes;
-    if (!sv::readProjectFile(file, bytes)) {
-        sv::errorMessage(prompter, "Unable to open project file");
+    const auto bytes = sv::readProjectFile(file);
+    if (!bytes) {
+        sv::errorMessage(prompter, bytes.error().text);
         return ExitFailed;
     }
-    const auto header = sv::ReadProjectHeader(bytes, prompter);
-    if (!header)
+    const auto header = sv::ReadProjectHeader(*bytes);
+    if (!header) {
+        sv::errorMessage(prompter, header.error().text);
         return ExitFailed;
+    }
     if (!sv::isStandardKind(header->kind)) {
         const std::string_view name = sv::projectKindName(header->kind);
         sv::errorMessage(prompter, name.empty() ? sv::format("Unknown project kind 0x%04X",
@@ -36,9 +39,12 @@ int runListing(const std::filesystem::path& file, const std::filesystem::path& p
                                                 : std::string(name) + " projects can't be printed yet");
         return ExitFailed;
     }
-    sv::StandardProject project;
-    if (sv::OpenStandardProject(bytes, *header, project, prompter) != 0)
+    const auto opened = sv::OpenStandardProject(*bytes, *header, prompter);
+    if (!opened) {
+        sv::errorMessage(prompter, opened.error().text);
         return ExitFailed;
+    }
+    const sv::StandardProject& project = *opened;
     const sv::DataMapState state =
         sv::DataMapStateFor(project.config.protocolIndex(0), project.config.protocolIndex(1));
     if (!state.displayEnabled || project.config.entryCount() == 0) {

@@ -30,11 +30,12 @@ public:
     explicit CliTransfer(sv::Prompter& prompter) : engine(*this, *this, prompter) {}
 
     sv::TransferEngine engine;
-    bool operationSeen = false;
-    bool succeeded = false;      // the final message of the operation was its success message
+    std::optional<sv::Outcome> outcome; // how the operation ended
     std::vector<std::uint8_t> received;
     sv::UnitInfo receivedInfo;
     bool progressOpen = false;
+
+    bool succeeded() const { return outcome && outcome->ok(); }
 
     void setLinkTimer(int ms) override { link_ = deadline(ms); }
     void setProgressTimer(int ms) override { progress_ = deadline(ms); }
@@ -61,7 +62,7 @@ public:
             engine.progressClosed(2);
         }
     }
-    void setLinkStatus(const std::string& text) override { linkStatus = text; }
+    void setLinkStatus(const std::string&) override {}
     void showUnitInformation(const sv::UnitInfo& info) override
     {
         const sv::UnitInfoTexts t = sv::unitInfoTexts(info);
@@ -71,15 +72,13 @@ public:
             if (!t.removed[i])
                 std::cout << labels[i] << ": " << t.rows[i] << '\n';
         std::cout.flush();
-        succeeded = true;
     }
     void handOverConfiguration(sv::CBytes rxImage, const sv::UnitInfo& info) override
     {
         received.assign(rxImage.begin(), rxImage.end());
         receivedInfo = info;
     }
-
-    std::string linkStatus;
+    void operationEnded(sv::Operation, const sv::Outcome& o) override { outcome = o; }
 
     // Runs the timers until nothing is pending; Ctrl-C aborts like the Abort button.
     void run()
@@ -114,35 +113,25 @@ private:
     int lastPosition_ = -1;
 };
 
-// Counts the success messages on the way to the user.
-class WatchingPrompter : public sv::Prompter {
+// The engine's notices (information icon: an operation's closing words) belong
+// with the progress on stdout; errors and questions go to svcfg's prompter.
+class TransferPrompter : public sv::Prompter {
 public:
-    WatchingPrompter(sv::Prompter& inner, std::string success) : inner_(inner), success_(std::move(success)) {}
+    explicit TransferPrompter(sv::Prompter& inner) : inner_(inner) {}
     void message(std::string_view text, std::string_view caption, sv::Icon icon) override
     {
-        if (text == success_) {
-            succeeded = true;
+        if (icon == sv::Icon::Information)
             std::cout << text << std::endl;
-            return;
-        }
-        if (icon == sv::Icon::Error)
-            failed = true;
-        inner_.message(text, caption, icon);
+        else
+            inner_.message(text, caption, icon);
     }
     sv::Answer ask(std::string_view text, std::string_view caption, sv::Buttons b, sv::Icon icon) override
     {
-        sv::Answer a = inner_.ask(text, caption, b, icon);
-        if (a != sv::Answer::Ok && a != sv::Answer::Yes)
-            declined = true;
-        return a;
+        return inner_.ask(text, caption, b, icon);
     }
-    bool succeeded = false;
-    bool failed = false;
-    bool declined = false;
 
 private:
     sv::Prompter& inner_;
-    std::string success_;
 };
 
 std::string devicePath(const std::string& port)
@@ -155,8 +144,9 @@ std::string devicePath(const std::string& port)
 std::string downloadDir(const LinkOptions& opts) { return opts.downloadDir.empty() ? "Download" : opts.downloadDir; }
 
 // Starts the link, waits until it is ready, runs `begin`, then the timers.
+// ExitOk when the operation that `begin` started completed.
 template <typename Begin>
-int withEngine(const LinkOptions& opts, WatchingPrompter& prompter, CliTransfer& t, Begin begin)
+int withEngine(const LinkOptions& opts, CliTransfer& t, Begin begin)
 {
     std::signal(SIGINT, [](int) { interrupted = true; });
     sv::TSerialThread link(sv::platform::makeQtSerialPort, devicePath(opts.port));
@@ -166,45 +156,46 @@ int withEngine(const LinkOptions& opts, WatchingPrompter& prompter, CliTransfer&
     t.engine.setDownloadDir(downloadDir(opts));
     t.engine.watchLink();
     t.run();
-    if (t.linkStatus != "Ready")
+    if (link.state() == sv::Link::PortFailed)
         return ExitFailed; // "Serial Initialization Error!" was shown
     begin();
     t.run();
     link.stop();
-    if (prompter.declined)
-        return ExitFailed;
-    return prompter.succeeded && !prompter.failed ? ExitOk : ExitFailed;
+    return t.succeeded() ? ExitOk : ExitFailed;
 }
 
 } // namespace
 
 int runInfo(const LinkOptions& opts, sv::Prompter& prompter)
 {
-    WatchingPrompter p(prompter, "");
+    TransferPrompter p(prompter);
     CliTransfer t(p);
-    const int rc = withEngine(opts, p, t, [&] { t.engine.GetUnitInformation(); });
-    return t.succeeded && !p.failed && !p.declined ? ExitOk : (rc == ExitOk ? ExitFailed : rc);
+    return withEngine(opts, t, [&] { t.engine.GetUnitInformation(); });
 }
 
 static std::optional<sv::StandardProject> loadProject(const std::filesystem::path& file, sv::Prompter& prompter)
 {
-    std::vector<std::uint8_t> bytes;
-    if (!sv::readProjectFile(file, bytes)) {
-        sv::errorMessage(prompter, "Unable to open project file");
+    const auto bytes = sv::readProjectFile(file);
+    if (!bytes) {
+        sv::errorMessage(prompter, bytes.error().text);
         return std::nullopt;
     }
-    auto header = sv::ReadProjectHeader(bytes, prompter);
-    if (!header)
+    const auto header = sv::ReadProjectHeader(*bytes);
+    if (!header) {
+        sv::errorMessage(prompter, header.error().text);
         return std::nullopt;
+    }
     if (!sv::isStandardKind(header->kind)) {
         sv::errorMessage(prompter, "Only standard projects can be sent yet");
         return std::nullopt;
     }
-    sv::StandardProject p;
-    if (sv::OpenStandardProject(bytes, *header, p, prompter) != 0)
+    auto p = sv::OpenStandardProject(*bytes, *header, prompter);
+    if (!p) {
+        sv::errorMessage(prompter, p.error().text);
         return std::nullopt;
-    p.config.BuildImage();
-    return p;
+    }
+    p->config.BuildImage();
+    return std::move(*p);
 }
 
 int runSend(const std::filesystem::path& project, const LinkOptions& opts, sv::Prompter& prompter)
@@ -214,11 +205,11 @@ int runSend(const std::filesystem::path& project, const LinkOptions& opts, sv::P
         return ExitFailed;
     if (p->config.entryCount() == 0)
         std::cerr << "Note: the data map of this project has no entries.\n";
-    WatchingPrompter wp(prompter, "Configuration Complete!");
-    CliTransfer t(wp);
+    TransferPrompter tp(prompter);
+    CliTransfer t(tp);
     const std::vector<std::uint8_t> image(p->config.image.begin(),
                                           p->config.image.begin() + static_cast<std::ptrdiff_t>(p->config.imageLength()));
-    return withEngine(opts, wp, t, [&] { t.engine.SendConfiguration(image, sv::OpSendStandard); });
+    return withEngine(opts, t, [&] { t.engine.SendConfiguration(image, sv::OpSendStandard); });
 }
 
 int runCompare(const std::filesystem::path& project, const LinkOptions& opts, sv::Prompter& prompter)
@@ -226,19 +217,18 @@ int runCompare(const std::filesystem::path& project, const LinkOptions& opts, sv
     auto p = loadProject(project, prompter);
     if (!p)
         return ExitFailed;
-    WatchingPrompter wp(prompter, "Project Verified!");
-    CliTransfer t(wp);
+    TransferPrompter tp(prompter);
+    CliTransfer t(tp);
     const std::vector<std::uint8_t> image(p->config.image.begin(),
                                           p->config.image.begin() + static_cast<std::ptrdiff_t>(p->config.imageLength()));
-    return withEngine(opts, wp, t, [&] { t.engine.CompareConfiguration(image, sv::OpSendStandard); });
+    return withEngine(opts, t, [&] { t.engine.CompareConfiguration(image, sv::OpSendStandard); });
 }
 
 int runGet(const std::filesystem::path& out, const LinkOptions& opts, sv::Prompter& prompter)
 {
-    WatchingPrompter wp(prompter, "Upload Complete!");
-    CliTransfer t(wp);
-    int rc = withEngine(opts, wp, t, [&] { t.engine.GetConfiguration(); });
-    if (rc != ExitOk || t.received.empty())
+    TransferPrompter tp(prompter);
+    CliTransfer t(tp);
+    if (withEngine(opts, t, [&] { t.engine.GetConfiguration(); }) != ExitOk || t.received.size() != sv::RxImageSize)
         return ExitFailed;
     // Until RF projects can be written, the received sections are saved as the raw receive image.
     // Written like a project file: an existing file is replaced only when all was written.
@@ -249,20 +239,17 @@ int runGet(const std::filesystem::path& out, const LinkOptions& opts, sv::Prompt
 
 int runFlash(const std::filesystem::path& app, const LinkOptions& opts, sv::Prompter& prompter)
 {
-    WatchingPrompter wp(prompter, "");
-    CliTransfer t(wp);
+    TransferPrompter tp(prompter);
+    CliTransfer t(tp);
     const std::filesystem::path file = app.empty() ? std::filesystem::path(downloadDir(opts)) / sv::StandardAppFile : app;
-    withEngine(opts, wp, t, [&] {
+    const int rc = withEngine(opts, t, [&] {
         // Absolute, so that the engine does not look for it in the download folder.
         t.engine.setAppFileName(std::filesystem::absolute(file).string());
         t.engine.FlashNewApp();
     });
-    // The flash has no message of its own: it succeeded when it ended after the
-    // last step without an error.
-    const bool done = t.engine.operation() == sv::OpNone && t.engine.step() == 42 && !wp.failed;
-    if (done)
+    if (rc == ExitOk)
         std::cout << "Firmware updated." << std::endl;
-    return done ? ExitOk : ExitFailed;
+    return rc;
 }
 
 } // namespace svcfg

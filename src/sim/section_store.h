@@ -1,6 +1,6 @@
 #pragma once
 // Sections kept in a directory, one file per section: "section-8011.bin" holds
-// section 0x8011 exactly as it arrived.
+// the section of address 8011 (hex) exactly as it arrived.
 
 #include <cstdint>
 #include <optional>

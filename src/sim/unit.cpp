@@ -7,6 +7,7 @@
 
 #include "app_file.h"
 #include "model/defaults.h"
+#include "model/image_sections.h"
 #include "model/protocols.h"
 #include "model/records.h"
 
@@ -64,7 +65,7 @@ constexpr std::uint8_t RadioRole = 12, RadioAddress = 13, RadioRemotes = 17;
 
 std::vector<std::uint8_t> unitHeaderBlock(const UnitConfig& c)
 {
-    std::vector<std::uint8_t> b(256, 0);
+    std::vector<std::uint8_t> b(RfSections[0].room, 0); // the unit header fills its room
     bool base = c.role == RoleBase;
     putLe16(b, 6, ProductCode::Wit2410);
     putLe16(b, 8, 18);
@@ -72,13 +73,13 @@ std::vector<std::uint8_t> unitHeaderBlock(const UnitConfig& c)
     b[RadioRole] = base ? 1 : 2;
     b[RadioAddress] = base ? 1 : 2;
     b[RadioRemotes] = 1;
-    finalizeBlock(b, 0x8001);
+    finalizeBlock(b, SectionAddress::RfUnitHeader);
     return b;
 }
 
 std::vector<std::uint8_t> stationBlock(const UnitConfig& c)
 {
-    std::vector<std::uint8_t> b(512, 0);
+    std::vector<std::uint8_t> b(RfSections[1].room, 0); // and so does the station
     std::uint16_t code = c.protocols[0].code;
     Bytes record = Bytes(b).subspan(PortBlockOff::Record, PortBlockOff::RecordRoom);
     Bytes mapping = Bytes(b).subspan(PortBlockOff::Mapping, PortBlockOff::MappingSize);
@@ -105,7 +106,7 @@ std::vector<std::uint8_t> stationBlock(const UnitConfig& c)
     putLe16(b, PortBlockOff::Protocol, code);
     putText(b, PortBlockOff::Description, PortBlockOff::DescriptionWidth, c.role == RoleBase ? "Base" : "Remote");
     putLe16(b, 40, parameterRecordSize(code));
-    finalizeBlock(b, 0x9001);
+    finalizeBlock(b, SectionAddress::RfStation);
     return b;
 }
 
@@ -114,7 +115,7 @@ std::vector<std::uint8_t> remoteTableBlock()
     std::vector<std::uint8_t> b(44, 0);
     putLe16(b, 38, 0);
     putLe16(b, 40, 784);
-    finalizeBlock(b, 0xA001);
+    finalizeBlock(b, SectionAddress::RfRemoteTable);
     return b;
 }
 
@@ -130,7 +131,7 @@ std::vector<std::uint8_t> dataMapBlock(const UnitConfig& c)
     putLe16(b, 10, code);
     putLe16(b, 392, 64);
     putLe16(b, 394, 0);
-    finalizeBlock(b, 0xB001);
+    finalizeBlock(b, SectionAddress::RfDataMap);
     return b;
 }
 
@@ -276,11 +277,11 @@ SectionMap defaultSections(const UnitConfig& c)
     SectionMap s;
     if (c.productCode >> 8 != ProductCode::FamilyRf)
         return s;
-    s[0x8001] = unitHeaderBlock(c);
-    s[0x9001] = stationBlock(c);
+    s[SectionAddress::RfUnitHeader] = unitHeaderBlock(c);
+    s[SectionAddress::RfStation] = stationBlock(c);
     if (c.role == RoleBase) {
-        s[0xA001] = remoteTableBlock();
-        s[0xB001] = dataMapBlock(c);
+        s[SectionAddress::RfRemoteTable] = remoteTableBlock();
+        s[SectionAddress::RfDataMap] = dataMapBlock(c);
     }
     return s;
 }

@@ -125,8 +125,9 @@ struct Request {
 
 using SectionMap = std::map<std::uint16_t, std::vector<std::uint8_t>>;
 
-// Plausible sections of an RF unit that was never configured: 0x8001 and
-// 0x9001, and for a base also 0xA001 (no remotes) and 0xB001 (no transfers).
+// Plausible sections of an RF unit that was never configured: the unit header
+// and the station, and for a base also the remote table (no remotes) and the
+// data map (no transfers).
 // Empty for other families.
 SectionMap defaultSections(const UnitConfig& config);
 // Length word, version 104, block id and checksum of a configuration block whose

@@ -47,18 +47,27 @@ private:
 
 std::vector<std::uint8_t> readAll(const fs::path& p)
 {
-    std::vector<std::uint8_t> v;
-    EXPECT_TRUE(readProjectFile(p, v));
-    return v;
+    auto v = readProjectFile(p);
+    EXPECT_TRUE(v);
+    return v ? *v : std::vector<std::uint8_t>{};
 }
 
-// Loads a file the way the main window does: header first, then the standard loader.
+// Loads a file the way the main window does: header first, then the standard
+// loader, showing what either refuses. `p` changes only when the load succeeds.
 int load(const std::vector<std::uint8_t>& file, StandardProject& p, FakePrompter& pr)
 {
-    auto h = ReadProjectHeader(file, pr);
-    if (!h)
+    auto h = ReadProjectHeader(file);
+    if (!h) {
+        errorMessage(pr, h.error().text);
         return -1;
-    return LoadStandardProject(file, *h, p, pr);
+    }
+    auto loaded = LoadStandardProject(file, *h);
+    if (!loaded) {
+        errorMessage(pr, loaded.error().text);
+        return -1;
+    }
+    p = std::move(*loaded);
+    return 0;
 }
 
 MapDevice makeDevice(int i, int modules)
@@ -121,15 +130,32 @@ TEST(ProjectHeader, Layout)
 
 TEST(ProjectHeader, RefusesShortFilesAndWrongSignatures)
 {
-    FakePrompter pr;
     std::vector<std::uint8_t> shortFile(15, 0);
-    EXPECT_FALSE(ReadProjectHeader(shortFile, pr));
     FileBytes f;
     f.header(0x4703, 104, 0x47F8);
-    EXPECT_FALSE(ReadProjectHeader(f.b, pr));
-    ASSERT_EQ(pr.shown.size(), 2u);
-    for (auto& s : pr.shown)
-        EXPECT_EQ(s, (test::Shown{"Invalid Project File!", "Error", Icon::Error}));
+    for (const auto& file : {shortFile, f.b}) {
+        auto h = ReadProjectHeader(file);
+        ASSERT_FALSE(h);
+        EXPECT_EQ(h.error().text, "Invalid Project File!");
+    }
+    // Any kind and version pass: the kind's reader judges them.
+    FileBytes g;
+    g.header(0x1234, 7);
+    auto h = ReadProjectHeader(g.b);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->kind, 0x1234);
+    EXPECT_EQ(h->version, 7);
+}
+
+TEST(ProjectFile, UnreadableFilesAreRefused)
+{
+    TempDir dir;
+    for (const fs::path& p : {dir / "missing.prj", dir.path()}) {
+        auto r = readProjectFile(p);
+        ASSERT_FALSE(r) << p;
+        EXPECT_EQ(r.error().text, "Unable to open project file");
+        EXPECT_THROW((void)r.value(), BadResultAccess);
+    }
 }
 
 TEST(ProjectFile, NewProjectIsWrittenByteExact)

@@ -765,11 +765,11 @@ TEST(PairRegisterCount, ComesBackFromTheSavedGeneratedDevice)
         DeriveDataMap(saved.config, s);
         const std::vector<std::uint8_t> file = SerializeStandardProject(saved);
 
-        StandardProject opened;
-        FakePrompter p;
-        const auto header = ReadProjectHeader(file, p);
+        const auto header = ReadProjectHeader(file);
         ASSERT_TRUE(header);
-        ASSERT_EQ(LoadStandardProject(file, *header, opened, p), 0);
+        auto loaded = LoadStandardProject(file, *header);
+        ASSERT_TRUE(loaded) << loaded.error().text;
+        StandardProject& opened = *loaded;
         EXPECT_TRUE(RecoverPairRegisterCount(opened.config));
         EXPECT_EQ(opened.config.modbusRegisters[1], registers);
         EvaluateDataMap(opened.config);

@@ -201,7 +201,7 @@ TEST(CheckModels, ImagesTooShortToHoldACodeDoNotCrash)
 TEST(CheckApplicationFile, ResultsMessagesAndCaptions)
 {
     struct Case {
-        int kind;
+        Operation kind;
         std::uint16_t unit;
         int type;
         bool noResponse;
@@ -211,31 +211,31 @@ TEST(CheckApplicationFile, ResultsMessagesAndCaptions)
     };
     const std::string Incompatible = "Application is incompatible with Unit.";
     const Case cases[] = {
-        {8, 0x0203, SondreVale, false, AppFileCheck::UpToDate, "", ""},
-        {9, 0x0101, Dazarud, false, AppFileCheck::UpToDate, "", ""},
-        {10, 0x0103, SondreVale, false, AppFileCheck::UpToDate, "", ""},
-        {8, 0x0203, SondreVale, true, AppFileCheck::NoAnswer, "", ""},
-        {8, 0x0101, SondreVale, false, AppFileCheck::Refused, Incompatible + "\nApplication is for a SondreVale.",
+        {OpSendStandard, 0x0203, SondreVale, false, AppFileCheck::UpToDate, "", ""},
+        {OpSendBase, 0x0101, Dazarud, false, AppFileCheck::UpToDate, "", ""},
+        {OpSendRemote, 0x0103, SondreVale, false, AppFileCheck::UpToDate, "", ""},
+        {OpSendStandard, 0x0203, SondreVale, true, AppFileCheck::NoAnswer, "", ""},
+        {OpSendStandard, 0x0101, SondreVale, false, AppFileCheck::Refused, Incompatible + "\nApplication is for a SondreVale.",
          "Information"},
-        {8, 0xFF01, Dazarud, false, AppFileCheck::Refused, Incompatible + "\nApplication is for a Dazarud.", "Error"},
-        {9, 0x0201, SondreVale, false, AppFileCheck::Refused, Incompatible + "\nApplication is for a SondreVale RF.",
+        {OpSendStandard, 0xFF01, Dazarud, false, AppFileCheck::Refused, Incompatible + "\nApplication is for a Dazarud.", "Error"},
+        {OpSendBase, 0x0201, SondreVale, false, AppFileCheck::Refused, Incompatible + "\nApplication is for a SondreVale RF.",
          "Information"},
-        {10, 0x0301, Dazarud, false, AppFileCheck::Refused, Incompatible + "\nApplication is for a Dazarud RF.",
+        {OpSendRemote, 0x0301, Dazarud, false, AppFileCheck::Refused, Incompatible + "\nApplication is for a Dazarud RF.",
          "Error"},
-        {5, 0x0101, SondreVale, false, AppFileCheck::Refused, Incompatible, "Information"},
-        {5, 0x0101, Dazarud, false, AppFileCheck::Refused, Incompatible, "Information"},
+        {OpFlash, 0x0101, SondreVale, false, AppFileCheck::Refused, Incompatible, "Information"},
+        {OpFlash, 0x0101, Dazarud, false, AppFileCheck::Refused, Incompatible, "Information"},
     };
     for (const Case& c : cases) {
         FakePrompter p;
         EXPECT_EQ(CheckApplicationFile(c.kind, unit(c.unit, 0x0104), c.noResponse, 0x0104, c.type, p), c.result)
-            << c.kind << " " << std::hex << c.unit;
+            << static_cast<int>(c.kind) << " " << std::hex << c.unit;
         if (c.message.empty())
             EXPECT_TRUE(p.shown.empty());
         else
             EXPECT_EQ(p.shown, (std::vector<Shown>{{c.message, c.caption, Icon::Error}}));
     }
     FakePrompter p;
-    EXPECT_EQ(CheckApplicationFile(8, unit(0x0203, 0x0104), false, 0x0105, SondreVale, p),
+    EXPECT_EQ(CheckApplicationFile(OpSendStandard, unit(0x0203, 0x0104), false, 0x0105, SondreVale, p),
               AppFileCheck::UpdateNeeded);
     EXPECT_EQ(static_cast<int>(AppFileCheck::Refused), 6);
 }

@@ -3,19 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/project_file.h"
+#include "model/project_header.h"
+#include "model/standard_project.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    sv::SilentPrompter quiet;
     sv::CBytes file(data, size);
-    auto header = sv::ReadProjectHeader(file, quiet);
+    auto header = sv::ReadProjectHeader(file);
     if (!header)
         return 0;
-    sv::StandardProject p;
-    if (sv::LoadStandardProject(file, *header, p, quiet) == 0) {
-        p.config.isModified();
-        (void)sv::SerializeStandardProject(p, 10400);
+    auto p = sv::LoadStandardProject(file, *header);
+    if (p) {
+        p->config.isModified();
+        (void)sv::SerializeStandardProject(*p, 10400);
     }
     return 0;
 }

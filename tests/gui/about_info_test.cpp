@@ -147,7 +147,7 @@ void AboutInfoTest::aboutLayoutByTypeAndModel()
     QFETCH(QString, brand);
     QFETCH(QString, series);
 
-    TAboutForm form(type, model);
+    TAboutForm form(sv::brandOf(type), model);
     auto* web = named<QLabel>(form, "WWWLinkLabel");
     auto* logo = named<QLabel>(form, "MorwenAxImage");
     auto* cust1 = named<QLabel>(form, "Cust1Image");
@@ -198,7 +198,7 @@ void AboutInfoTest::aboutLayoutByTypeAndModel()
 
 void AboutInfoTest::aboutIsAFramelessSplashCentredOnTheScreen()
 {
-    TAboutForm form(0, 1);
+    TAboutForm form(sv::Brand::SondreVale, 1);
     QVERIFY(form.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(named<QLabel>(form, "WWWLinkLabel")->text(), TAboutForm::makerUrl().toString());
@@ -220,7 +220,7 @@ void AboutInfoTest::aboutIsAFramelessSplashCentredOnTheScreen()
 
 void AboutInfoTest::splashClosesOnItsTimer()
 {
-    TAboutForm form(2, 4);
+    TAboutForm form(sv::Brand::Dazarud, 4);
     auto* web = named<QLabel>(form, "WWWLinkLabel");
     Watchdog dog;
     bool active = false;
@@ -264,7 +264,7 @@ void AboutInfoTest::splashClosesOnAClick()
     QFETCH(QString, target);
     QFETCH(bool, throughWindow);
 
-    TAboutForm form(type, 1);
+    TAboutForm form(sv::brandOf(type), 1);
     int opened = 0;
     form.setUrlOpener([&](const QUrl&) { ++opened; });
     QWidget* w = target == form.objectName() ? &form : form.findChild<QWidget*>(target);
@@ -287,7 +287,7 @@ void AboutInfoTest::splashClosesOnAClick()
 
 void AboutInfoTest::afterTheSplashTheWebLabelOpensTheAddress()
 {
-    TAboutForm form(0, 1);
+    TAboutForm form(sv::Brand::SondreVale, 1);
     QList<QUrl> opened;
     form.setUrlOpener([&](const QUrl& url) { opened << url; });
     auto* web = named<QLabel>(form, "WWWLinkLabel");
@@ -320,7 +320,7 @@ void AboutInfoTest::afterTheSplashTheWebLabelOpensTheAddress()
 void AboutInfoTest::aboutScreenshots()
 {
     for (auto [type, model] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 4}}) {
-        TAboutForm form(type, model);
+        TAboutForm form(sv::brandOf(type), model);
         saveShot(form, QString("about_type%1_model%2").arg(type).arg(model));
     }
 }

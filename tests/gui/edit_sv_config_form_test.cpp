@@ -319,9 +319,10 @@ private slots:
         QCOMPARE(form.windowTitle(), path);
         QVERIFY(host.prompts.shown.empty());
 
-        std::vector<std::uint8_t> bytes;
-        QVERIFY(sv::readProjectFile(path.toStdString(), bytes));
-        auto header = sv::ReadProjectHeader(bytes, host.prompts);
+        auto file = sv::readProjectFile(path.toStdString());
+        QVERIFY(file.has_value());
+        std::vector<std::uint8_t> bytes = *file;
+        auto header = sv::ReadProjectHeader(bytes);
         QVERIFY(header.has_value());
         QCOMPARE(header->kind, sv::ProjectKind::StandardEP);
 
@@ -345,7 +346,9 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(reopened, "DescEdit"), "b");
         child<QPushButton>(reopened, "SaveConfigButton")->click();
         QCOMPARE(host.dialogs.calls, dialogCalls);
-        QVERIFY(sv::readProjectFile(path.toStdString(), bytes));
+        file = sv::readProjectFile(path.toStdString());
+        QVERIFY(file.has_value());
+        bytes = *file;
         QCOMPARE(sv::getText(sv::CBytes(bytes).subspan(16), sv::PortBlockOff::Description, 32),
                  std::string("Pump station 4b"));
     }

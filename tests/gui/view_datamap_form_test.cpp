@@ -28,8 +28,8 @@
 #include "fake_prompter.h"
 #include "model/project_file.h"
 #include "model/standard_rules.h"
+#include "print/listing_printer.h"
 #include "standard/edit_sv_config_form.h"
-#include "standard/listing_printer.h"
 #include "standard/view_datamap_form.h"
 
 using sv::test::FakeHost;
@@ -186,8 +186,8 @@ private slots:
     void displayShowsPort1InAReadOnlyFixedPitchBox()
     {
         const sv::StandardConfig cfg = masterAndSlave(2);
-        TViewSEDataMapForm form(sv::MakeListingSource(cfg, "plant.prj"), TViewSEDataMapForm::Mode::Display, false,
-                                prompts_);
+        TViewSEDataMapForm form(sv::MakeListingSource(cfg, "plant.prj"), TViewSEDataMapForm::Mode::Display,
+                                sv::Brand::SondreVale, prompts_);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), QString("View Data Map"));
@@ -233,8 +233,8 @@ private slots:
         // Over 300 entries on four nodes: several pages with continuation headings.
         const sv::StandardConfig cfg = masterAndSlave(320);
         QCOMPARE(cfg.entryCount(), 320u);
-        TViewSEDataMapForm form(sv::MakeListingSource(cfg, "plant.prj"), TViewSEDataMapForm::Mode::Display, false,
-                                prompts_);
+        TViewSEDataMapForm form(sv::MakeListingSource(cfg, "plant.prj"), TViewSEDataMapForm::Mode::Display,
+                                sv::Brand::SondreVale, prompts_);
         form.show();
         // Kept beside the screenshots, to be looked at.
         QFile::remove(dir() + "/view_datamap_print.pdf");
@@ -290,8 +290,8 @@ private slots:
     void cancelledOrFailedPrint()
     {
         const sv::StandardConfig cfg = masterAndSlave(2);
-        TViewSEDataMapForm form(sv::MakeListingSource(cfg, "plant.prj"), TViewSEDataMapForm::Mode::Display, false,
-                                prompts_);
+        TViewSEDataMapForm form(sv::MakeListingSource(cfg, "plant.prj"), TViewSEDataMapForm::Mode::Display,
+                                sv::Brand::SondreVale, prompts_);
         form.show();
 
         // Cancelling the print dialog prints nothing and says nothing.
@@ -316,8 +316,8 @@ private slots:
     void printModeOpensQtsPrintDialogAtOnce()
     {
         const sv::StandardConfig cfg = masterAndSlave(2);
-        TViewSEDataMapForm form(sv::MakeListingSource(cfg, "plant.prj"), TViewSEDataMapForm::Mode::Print, false,
-                                prompts_);
+        TViewSEDataMapForm form(sv::MakeListingSource(cfg, "plant.prj"), TViewSEDataMapForm::Mode::Print,
+                                sv::Brand::SondreVale, prompts_);
         QString dialogClass;
         QTimer::singleShot(0, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
@@ -338,7 +338,7 @@ private slots:
         sv::StandardProject project;
         project.config = masterAndSlave(2);
         const std::vector<std::uint8_t> bytes = sv::SerializeStandardProject(project);
-        const auto header = sv::ReadProjectHeader(bytes, host.prompts);
+        const auto header = sv::ReadProjectHeader(bytes);
         QVERIFY(header.has_value());
         TEditSVConfigForm editor(sv::ProjectKind::StandardDE, host);
         editor.show();

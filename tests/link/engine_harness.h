@@ -135,6 +135,7 @@ public:
     void setLinkStatus(const std::string& text) override { linkStatus = text; }
     void showUnitInformation(const UnitInfo& info) override { shownInfo.push_back(info); }
     void handOverConfiguration(CBytes rx, const UnitInfo&) override { handed.assign(rx.begin(), rx.end()); }
+    void operationEnded(Operation op, const Outcome& outcome) override { ended.push_back({op, outcome}); }
 
     std::vector<std::string> messages() const
     {
@@ -164,6 +165,7 @@ public:
     std::vector<std::pair<std::string, int>> progress;
     std::vector<UnitInfo> shownInfo;
     std::vector<std::uint8_t> handed;
+    std::vector<std::pair<Operation, Outcome>> ended;
     // Abort when this progress text shows for the `abortAfter`-th time.
     std::string abortText;
     int abortAfter = 1;

@@ -102,7 +102,7 @@ TEST(FirmwareUpdate, AnOlderUnitIsUpdatedThenConfigured)
     const auto remote = remoteImage(rfRemote);
     struct Case {
         sim::UnitConfig unit;
-        int kind;
+        Operation kind;
         const char* appFile;
         std::uint8_t family;
         std::vector<std::uint8_t> image;
@@ -217,6 +217,8 @@ TEST(FirmwareUpdate, FlashSendsALoaderOfOneChunkAndAnApplicationOfOneBlock)
                                                       {"Application Update Complete", 58}}));
     // Flash ends at the update: the unit is not asked again.
     EXPECT_EQ(h.requestsOf(CmdGetUnitInfo), 0);
+    ASSERT_EQ(h.ended.size(), 1u);
+    EXPECT_EQ(h.ended[0], std::make_pair(OpFlash, Outcome::completed()));
 }
 
 TEST(FirmwareUpdate, FlashNeedsAnApplicationFileAndASilentUnit)
@@ -248,6 +250,11 @@ TEST(FirmwareUpdate, FlashNeedsAnApplicationFileAndASilentUnit)
     EXPECT_EQ(h.requestsOf(CmdStartFwDownload), 0);
     EXPECT_EQ(h.engine.operation(), OpNone);
     EXPECT_FALSE(h.progressOpen);
+    using Ended = std::vector<std::pair<Operation, Outcome>>;
+    EXPECT_EQ(h.ended, (Ended{{OpFlash, Outcome::failed("Application File Not Found")},
+                              {OpFlash, Outcome::failed("Invalid Application File!")},
+                              {OpSendStandard, Outcome::completed()},
+                              {OpFlash, Outcome::failed("Application is incompatible with Unit.")}}));
 }
 
 TEST(FirmwareUpdate, AProbeAnsweredGAndAWrongByteEndsTheOperation)
@@ -403,5 +410,7 @@ TEST(FirmwareUpdate, EveryFileFailureEndsTheUpdateWithItsMessage)
         EXPECT_NE(h.link->state(), Link::Requested);
         EXPECT_EQ(h.requestsOf(CmdEndAppUpdate), 0);
         EXPECT_EQ(h.requestsOf(CmdOpenSection), 0);
+        ASSERT_EQ(h.ended.size(), 1u);
+        EXPECT_EQ(h.ended[0], std::make_pair(OpSendStandard, Outcome::failed(c.message)));
     }
 }

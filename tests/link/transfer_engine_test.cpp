@@ -12,6 +12,7 @@ using sv::test::model;
 using sv::test::standardImage;
 namespace fs = std::filesystem;
 
+using Ended = std::vector<std::pair<Operation, Outcome>>;
 
 TEST(TransferEngine, SendWritesTheThreeSectionsOfTheImage)
 {
@@ -35,6 +36,7 @@ TEST(TransferEngine, SendWritesTheThreeSectionsOfTheImage)
     EXPECT_EQ(h.progress.back(), (std::pair<std::string, int>{"Configuration Complete", 100}));
     EXPECT_EQ(h.closed, 1);
     EXPECT_EQ(h.engine.operation(), OpNone);
+    EXPECT_EQ(h.ended, (Ended{{OpSendStandard, Outcome::completed()}}));
 }
 
 TEST(TransferEngine, BlockRule)
@@ -73,6 +75,8 @@ TEST(TransferEngine, ModelCheckRefusesBeforeAnythingIsWritten)
     EXPECT_EQ(h.messages().back(), "Configuration Error!\nThe SondreVale D/P does not support Modbus TCP!");
     EXPECT_EQ(h.requestsOf(CmdOpenSection), 0);
     EXPECT_EQ(h.engine.operation(), OpNone);
+    EXPECT_EQ(h.ended, (Ended{{OpSendStandard,
+                               Outcome::failed("Configuration Error!\nThe SondreVale D/P does not support Modbus TCP!")}}));
 }
 
 TEST(TransferEngine, CancelAndMissingApplicationFileStartNothing)
@@ -90,6 +94,8 @@ TEST(TransferEngine, CancelAndMissingApplicationFileStartNothing)
                                OpSendStandard);
     EXPECT_EQ(h.messages().back(), "Application File Not Found");
     EXPECT_TRUE(h.unit.requests().empty());
+    EXPECT_EQ(h.ended, (Ended{{OpSendStandard, Outcome::aborted()},
+                              {OpSendStandard, Outcome::failed("Application File Not Found")}}));
 }
 
 TEST(TransferEngine, UnitInformation)
@@ -102,6 +108,7 @@ TEST(TransferEngine, UnitInformation)
     ASSERT_EQ(h.shownInfo.size(), 1u);
     EXPECT_EQ(h.shownInfo[0].productCode(), 0x0203);
     EXPECT_EQ(h.progress.back(), (std::pair<std::string, int>{"Reading Complete", 100}));
+    EXPECT_EQ(h.ended, (Ended{{OpUnitInfo, Outcome::completed()}}));
 }
 
 TEST(TransferEngine, GetConfigurationReadsTheSectionsOfTheRole)
@@ -121,6 +128,7 @@ TEST(TransferEngine, GetConfigurationReadsTheSectionsOfTheRole)
         const auto* s = h.unit.section(0x9001);
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(std::equal(s->begin(), s->end(), h.handed.begin() + 256));
+        EXPECT_EQ(h.ended, (Ended{{OpGetConfig, Outcome::completed()}}));
     }
     Harness h(model(0x0203));
     h.prompter.answers = {Answer::Ok};
@@ -131,6 +139,7 @@ TEST(TransferEngine, GetConfigurationReadsTheSectionsOfTheRole)
     EXPECT_EQ(m[m.size() - 2], "Upload Complete!");
     EXPECT_EQ(m.back(), "Project is not a SondreVale Project Type!");
     EXPECT_TRUE(h.handed.empty());
+    EXPECT_EQ(h.ended, (Ended{{OpGetConfig, Outcome::failed("Project is not a SondreVale Project Type!")}}));
 }
 
 TEST(TransferEngine, CompareReadsTheSectionsBack)
@@ -150,6 +159,9 @@ TEST(TransferEngine, CompareReadsTheSectionsBack)
     h.engine.CompareConfiguration(changed, OpSendStandard);
     h.run();
     EXPECT_EQ(h.prompter.shown.back(), (test::Shown{"Verify Failed", "Error", Icon::Error}));
+    EXPECT_EQ(h.ended, (Ended{{OpSendStandard, Outcome::completed()},
+                              {OpCompare, Outcome::completed()},
+                              {OpCompare, Outcome::failed("Verify Failed")}}));
 }
 
 TEST(TransferEngine, FaultsEndTheOperationWithTheirMessage)
@@ -179,6 +191,7 @@ TEST(TransferEngine, FaultsEndTheOperationWithTheirMessage)
         EXPECT_EQ(h.prompter.shown.back().icon, Icon::Error) << c.fault;
         EXPECT_FALSE(h.progressOpen) << c.fault;
         EXPECT_NE(h.link->state(), Link::Requested) << c.fault;
+        EXPECT_EQ(h.ended, (Ended{{OpSendStandard, Outcome::failed(c.message)}})) << c.fault;
     }
 }
 
@@ -233,6 +246,7 @@ TEST(TransferEngine, AbortDuringABlockWriteLeavesTheLinkIdle)
     h.run();
     const auto m = h.messages();
     EXPECT_EQ(m.size(), 1u); // only the setup question: no message for an abort
+    EXPECT_EQ(h.ended, (Ended{{OpSendStandard, Outcome::aborted()}}));
     for (int i = 0; i < 2000 && h.link->busy(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(h.link->state(), Link::Idle);
@@ -248,4 +262,5 @@ TEST(TransferEngine, IncompatibleApplicationEndsTheSend)
     EXPECT_EQ(h.prompter.shown.back().text, "Application is incompatible with Unit.\nApplication is for a SondreVale.");
     EXPECT_EQ(h.prompter.shown.back().caption, "Information");
     EXPECT_EQ(h.requestsOf(CmdOpenSection), 0);
+    EXPECT_EQ(h.ended, (Ended{{OpSendStandard, Outcome::failed(h.prompter.shown.back().text)}}));
 }

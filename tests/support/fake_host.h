@@ -12,7 +12,7 @@ namespace sv::test {
 
 class FakeHost : public EditorHost {
 public:
-    int type = 0;
+    int type = 0; // the Type setting; brand() decides as the main window does
     int modelValue = 1;
     int level = 0;
     QString projects = "/tmp";
@@ -22,7 +22,7 @@ public:
     FakeDialogs dialogs;
     int newCalls = 0, openCalls = 0, exitCalls = 0, getConfigCalls = 0, unitInfoCalls = 0, flashCalls = 0;
 
-    int brandType() const override { return type; }
+    sv::Brand brand() const override { return sv::brandOf(type); }
     int model() const override { return modelValue; }
     int userLevel() const override { return level; }
     QString projectDir() const override { return projects; }
@@ -36,18 +36,18 @@ public:
     void getConfiguration() override { ++getConfigCalls; }
     void getUnitInformation() override { ++unitInfoCalls; }
     void flashNewFirmware() override { ++flashCalls; }
-    void sendConfiguration(sv::CBytes image, int kind) override
+    void sendConfiguration(sv::CBytes image, sv::Operation kind) override
     {
         sent.assign(image.begin(), image.end());
         sentKind = kind;
     }
-    void compareConfiguration(sv::CBytes image, int kind) override
+    void compareConfiguration(sv::CBytes image, sv::Operation kind) override
     {
         compared.assign(image.begin(), image.end());
         sentKind = kind;
     }
     std::vector<std::uint8_t> sent, compared;
-    int sentKind = 0;
+    sv::Operation sentKind = sv::OpNone;
 };
 
 } // namespace sv::test

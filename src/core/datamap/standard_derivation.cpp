@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data_ref.h"
+
 namespace sv {
 
 namespace {
@@ -16,13 +18,6 @@ constexpr std::array<std::array<MapPass, 4>, 8> PassOrders{{
     {MapPass::DW, MapPass::SW, MapPass::DB, MapPass::SB},
     {MapPass::DB, MapPass::SB, MapPass::DW, MapPass::SW},
 }};
-
-bool isModbus(std::uint16_t code)
-{
-    return code == ProductCode::ModbusRtu || code == ProductCode::ModbusAscii || code == ProductCode::ModbusTcp;
-}
-
-bool isArea(std::uint16_t code) { return code == ProductCode::ProfibusSlave || code == ProductCode::DeviceNetSlave; }
 
 bool isKnownUnit(ItemUnit u)
 {
@@ -40,9 +35,6 @@ std::uint32_t countFromLength(ItemUnit unit, std::uint32_t len)
     }
     return 0;
 }
-
-// Word 4 of a Profibus Slave or DeviceNet Slave reference of a bit item with a bit number.
-constexpr std::size_t AreaRefBitMark = 4;
 
 std::uint16_t u16(std::uint32_t v) { return static_cast<std::uint16_t>(v); }
 
@@ -101,12 +93,15 @@ private:
     // Whether the module side of a device with protocol `code` maps this kind of item.
     static bool moduleSideMaps(std::uint16_t code, bool bits)
     {
-        if (isModbus(code) || code == ProductCode::Df1)
+        if (isModbusProtocol(code) || code == ProductCode::Df1)
             return true;
-        return !bits && (code == ProductCode::ProfibusProxy || isArea(code));
+        return !bits && (code == ProductCode::ProfibusProxy || isAreaProtocol(code));
     }
 
-    bool otherSideMaps() const { return isModbus(otherCode_) || otherCode_ == ProductCode::Df1 || isArea(otherCode_); }
+    bool otherSideMaps() const
+    {
+        return isModbusProtocol(otherCode_) || otherCode_ == ProductCode::Df1 || isAreaProtocol(otherCode_);
+    }
 
     std::uint32_t capacity(bool otherIsDest) const
     {
@@ -151,7 +146,7 @@ private:
         if (cut)
             len = span = 0xFFFF;
         std::uint32_t room = 0;
-        if (isArea(otherCode_)) {
+        if (isAreaProtocol(otherCode_)) {
             room = capacity(otherIsDest);
             if (r + len > room) {
                 cut = true;
@@ -188,83 +183,43 @@ private:
         Bytes moduleRef = e.subspan(moduleIsSource ? EntryOff::Source : EntryOff::Dest, DataRefSize);
         Bytes otherRef = e.subspan(moduleIsSource ? EntryOff::Dest : EntryOff::Source, DataRefSize);
         const std::uint32_t count = cut ? countFromLength(unit, len) : it.count();
-        writeModuleRef(moduleRef, dev, it, moduleIsSource, count);
+        writeDeviceRef(moduleRef, dev, it, moduleIsSource, count);
         writeOtherRef(otherRef, it, otherIsDest, len, r, room);
         ++n_;
 
-        if (isArea(otherCode_))
+        if (isAreaProtocol(otherCode_))
             r = std::min(r + span, room);
         else
             r += (span + 1) / 2; // registers and DF1 elements
     }
 
-    static void writeModuleRef(Bytes ref, const MapDevice& dev, const MapItem it, bool moduleIsSource,
-                               std::uint32_t count)
-    {
-        const bool bits = it.unit() == ItemUnit::Bits;
-        const std::uint8_t words = it.unit() == ItemUnit::Words ? RefFlagWords : 0;
-        const std::uint16_t code = dev.protocol();
-        if (isModbus(code)) {
-            ref[ModbusRefOff::SlaveId] = dev.slaveId();
-            ref[ModbusRefOff::RegisterType] = it.registerType();
-            putLe16(ref, ModbusRefOff::First, it.first());
-            if (bits && it.bitNumber() != 0) {
-                putLe16(ref, ModbusRefOff::BitFlag, ModbusRefBitGiven);
-                putLe16(ref, ModbusRefOff::BitNumber, it.bitNumber());
-            }
-            putLe16(ref, ModbusRefOff::Count, u16(count));
-        } else if (code == ProductCode::Df1) {
-            ref[Df1RefOff::SlaveId] = dev.slaveId();
-            ref[Df1RefOff::RegisterType] = it.registerType();
-            putLe16(ref, Df1RefOff::DeviceWord, dev.df1Word());
-            putLe16(ref, Df1RefOff::FileNumber, it.fileNumber());
-            putLe16(ref, Df1RefOff::FirstElement, it.first());
-            if (bits)
-                putLe16(ref, Df1RefOff::BitNumber, it.bitNumber());
-            putLe16(ref, Df1RefOff::Count, u16(count));
-        } else if (code == ProductCode::ProfibusProxy) {
-            ref[ProxyRefOff::Area] = moduleIsSource ? 1 : 2; // I : Q
-            ref[ProxyRefOff::Flags] = words;
-            putLe16(ref, ProxyRefOff::Offset, it.first());
-            putLe16(ref, ProxyRefOff::Count, u16(count));
-        } else { // Profibus Slave, DeviceNet Slave
-            ref[AreaRefOff::Area] = moduleIsSource ? 2 : 1;
-            ref[AreaRefOff::Flags] = words;
-            putLe16(ref, AreaRefOff::Offset, it.first());
-            putLe16(ref, AreaRefOff::Count, u16(count));
-        }
-    }
-
+    // The other port's end: the place `r` bytes into its registers, DF1 file or area.
     void writeOtherRef(Bytes ref, const MapItem it, bool otherIsDest, std::uint32_t len, std::uint32_t r,
                        std::uint32_t room) const
     {
         const bool bits = it.unit() == ItemUnit::Bits;
         const std::uint8_t bitNumber = bits ? it.bitNumber() : 0;
         const std::uint32_t words = (len + 1) / 2;
-        if (isModbus(otherCode_)) {
-            ref[ModbusRefOff::SlaveId] = setup_[MappingOff::SlaveId];
-            ref[ModbusRefOff::RegisterType] = 4;
+        if (isModbusProtocol(otherCode_)) {
             const std::uint16_t base =
                 le16(setup_, otherIsDest ? MappingOff::InputRegister : MappingOff::OutputRegister);
-            putLe16(ref, ModbusRefOff::First, u16(base + r));
-            if (bitNumber != 0) {
-                putLe16(ref, ModbusRefOff::BitFlag, ModbusRefBitGiven);
-                putLe16(ref, ModbusRefOff::BitNumber, bitNumber);
-            }
-            putLe16(ref, ModbusRefOff::Count, u16(words));
+            writeDataRef(ref, RegisterRef{.slaveId = setup_[MappingOff::SlaveId],
+                                          .registerType = 4,
+                                          .first = u16(base + r),
+                                          .bitNumber = bitNumber,
+                                          .count = u16(words)});
         } else if (otherCode_ == ProductCode::Df1) {
-            ref[Df1RefOff::SlaveId] = setup_[Df1MappingOff::SlaveId];
-            putLe16(ref, Df1RefOff::FileNumber,
-                    le16(setup_, otherIsDest ? Df1MappingOff::InputFile : Df1MappingOff::OutputFile));
             const std::uint16_t base =
                 le16(setup_, otherIsDest ? Df1MappingOff::InputElement : Df1MappingOff::OutputElement);
-            putLe16(ref, Df1RefOff::FirstElement, u16(base + r));
-            if (bits) {
-                const std::uint16_t setupWord = le16(setup_, MappingOff::BitData); // offset 9, as for Modbus
-                putLe16(ref, Df1RefOff::DeviceWord, u16(setupWord | (bitNumber != 0 ? 4 : 0)));
-                putLe16(ref, Df1RefOff::BitNumber, bitNumber);
-            }
-            putLe16(ref, Df1RefOff::Count, u16(words));
+            const std::uint16_t setupWord = le16(setup_, MappingOff::BitData); // offset 9, as for Modbus
+            writeDataRef(ref, Df1Ref{.slaveId = setup_[Df1MappingOff::SlaveId],
+                                     .registerType = 0,
+                                     .deviceWord = bits ? u16(setupWord | (bitNumber != 0 ? 4 : 0)) : std::uint16_t{0},
+                                     .fileNumber = le16(setup_, otherIsDest ? Df1MappingOff::InputFile
+                                                                            : Df1MappingOff::OutputFile),
+                                     .firstElement = u16(base + r),
+                                     .bitNumber = bitNumber,
+                                     .count = u16(words)});
         } else { // Profibus Slave, DeviceNet Slave
             std::uint8_t flags = 0;
             if (bits)
@@ -274,14 +229,13 @@ private:
             else
                 flags = (cfg_.wordModeFlags[static_cast<std::size_t>(otherPort_)] & RefFlagWords) != 0 ? RefFlagWords
                                                                                                        : 0;
-            ref[AreaRefOff::Area] = otherIsDest ? 1 : 2;
-            ref[AreaRefOff::Flags] = flags;
-            putLe16(ref, AreaRefOff::Offset, u16(r));
-            if (bitNumber != 0)
-                putLe16(ref, AreaRefBitMark, 2);
             // A word count never reaches past the area: a run cut at its end counts whole words only.
             const std::uint32_t wordsThatFit = (room - r) / 2;
-            putLe16(ref, AreaRefOff::Count, u16((flags & RefFlagWords) != 0 ? std::min(words, wordsThatFit) : len));
+            writeDataRef(ref, AreaRef{.area = std::uint8_t(otherIsDest ? 1 : 2),
+                                      .flags = flags,
+                                      .offset = u16(r),
+                                      .bitGiven = bitNumber != 0,
+                                      .count = u16((flags & RefFlagWords) != 0 ? std::min(words, wordsThatFit) : len)});
         }
     }
 

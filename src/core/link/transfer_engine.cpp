@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include "common/format.h"
 #include "link/frames.h"
@@ -25,7 +26,7 @@ struct OpTexts {
     const char* status;
 };
 
-OpTexts textsOf(int op)
+OpTexts textsOf(Operation op)
 {
     switch (op) {
     case OpGetConfig: return {"Get Configuration", "Getting Configuration", "Starting Receive..."};
@@ -39,7 +40,41 @@ OpTexts textsOf(int op)
     }
 }
 
-bool isSend(int op) { return op == OpSendStandard || op == OpSendBase || op == OpSendRemote; }
+// Progress positions of a send, a pair for each section of its image: when the
+// open was answered, and while more blocks follow.
+struct SendProgress {
+    int first, more;
+};
+constexpr std::array<SendProgress, StandardSections.size()> StandardSendProgress{{{65, 72}, {79, 86}, {93, 93}}};
+constexpr std::array<SendProgress, RfSections.size()> BaseSendProgress{{{65, 70}, {75, 80}, {85, 90}, {95, 95}}};
+constexpr std::array<SendProgress, RfRemoteSectionCount> RemoteSendProgress{{{62, 70}, {80, 90}}};
+
+std::span<const SendProgress> sendProgress(Operation op)
+{
+    switch (op) {
+    case OpSendStandard: return StandardSendProgress;
+    case OpSendBase: return BaseSendProgress;
+    case OpSendRemote: return RemoteSendProgress;
+    default: return {};
+    }
+}
+
+// How Get Configuration reads each RF section: the position when its header
+// was answered and while more blocks follow, and whether the header request is
+// the plain one or carries the counters of the section before.
+struct GetProgress {
+    int header, more;
+    bool plainHeader;
+};
+constexpr std::array<GetProgress, RfSections.size()> GetConfigProgress{
+    {{30, 35, true}, {40, 45, true}, {50, 55, false}, {75, 80, false}}};
+
+std::span<const ImageSection> sectionsOf(Operation op)
+{
+    if (const auto kind = imageKindOf(op))
+        return imageSections(*kind);
+    return {};
+}
 
 } // namespace
 
@@ -48,12 +83,11 @@ TransferEngine::TransferEngine(EngineTimers& timers, TransferUi& ui, Prompter& p
 {
 }
 
-std::string TransferEngine::brand() const { return type_ == 2 ? "Dazarud" : "SondreVale"; }
-
 std::string TransferEngine::setupQuestion() const
 {
-    return "Connect the Configuration Cable from the PC to the RS232 of the \n" + brand() + ", and put switch 1 of the " +
-           brand() + " in the ON position.\nPress Ok when ready.";
+    const std::string b(brandWord(brand()));
+    return "Connect the Configuration Cable from the PC to the RS232 of the \n" + b + ", and put switch 1 of the " + b +
+           " in the ON position.\nPress Ok when ready.";
 }
 
 // --- entry points ----------------------------------------------------------------
@@ -62,12 +96,16 @@ void TransferEngine::GetConfiguration()
 {
     if (prompter_.ask(setupQuestion(), "Setup Upload", Buttons::OkCancel, Icon::None) == Answer::Ok)
         start(OpGetConfig);
+    else
+        report(OpGetConfig, Outcome::aborted());
 }
 
 void TransferEngine::GetUnitInformation()
 {
     if (prompter_.ask(setupQuestion(), "Setup Check App", Buttons::OkCancel, Icon::None) == Answer::Ok)
         start(OpUnitInfo);
+    else
+        report(OpUnitInfo, Outcome::aborted());
 }
 
 bool TransferEngine::readAppVersion()
@@ -93,36 +131,57 @@ bool TransferEngine::readAppVersion()
     return true;
 }
 
-void TransferEngine::SendConfiguration(CBytes image, int kind)
+void TransferEngine::SendConfiguration(CBytes image, Operation kind)
 {
-    appFileName_ = kind == OpSendStandard ? StandardAppFile : RfAppFile;
-    if (!readAppVersion())
+    if (!isSendOperation(kind)) {
+        report(kind, Outcome::failed({}));
         return;
+    }
+    appFileName_ = kind == OpSendStandard ? StandardAppFile : RfAppFile;
+    if (!readAppVersion()) {
+        report(kind, Outcome::failed(prompter_.lastError));
+        return;
+    }
     image_.assign(image.begin(), image.end());
     if (prompter_.ask(setupQuestion(), "Setup Transfer", Buttons::OkCancel, Icon::None) == Answer::Ok)
         start(kind);
+    else
+        report(kind, Outcome::aborted());
 }
 
-void TransferEngine::CompareConfiguration(CBytes image, int kind)
+void TransferEngine::CompareConfiguration(CBytes image, Operation kind)
 {
     image_.assign(image.begin(), image.end());
     compareKind_ = kind;
     if (prompter_.ask(setupQuestion(), "Setup Verify", Buttons::OkCancel, Icon::None) == Answer::Ok)
         start(OpCompare);
+    else
+        report(OpCompare, Outcome::aborted());
 }
 
 void TransferEngine::FlashNewApp()
 {
-    if (!readAppVersion())
+    if (!readAppVersion()) {
+        report(OpFlash, Outcome::failed(prompter_.lastError));
         return;
+    }
     start(OpFlash);
 }
 
-void TransferEngine::start(int op)
+void TransferEngine::report(Operation op, const Outcome& outcome)
+{
+    if (unreported_ == op)
+        unreported_ = OpNone;
+    ui_.operationEnded(op, outcome);
+}
+
+void TransferEngine::start(Operation op)
 {
     progressResult_ = 0;
     aborted_ = false;
     operation_ = op;
+    unreported_ = op;
+    prompter_.lastError.clear();
     step_ = 0;
     if (link_)
         link_->setState(Link::StartOperation);
@@ -147,6 +206,8 @@ void TransferEngine::onLinkTimer()
             progressResult_ = 0;
             aborted_ = true;
             link_->setState(Link::Idle);
+            if (unreported_ != OpNone)
+                report(unreported_, Outcome::aborted());
         }
         break;
     case Link::Finished:
@@ -159,21 +220,23 @@ void TransferEngine::onLinkTimer()
         ui_.setLinkStatus("Ready");
         break;
     case Link::SerialError:
+    case Link::TooLarge: {
         timers_.setLinkTimer(0);
-        errorMessage(prompter_, "Serial Error! Unexpected Error In Serial Data!");
+        const char* text = link_->state() == Link::SerialError ? "Serial Error! Unexpected Error In Serial Data!"
+                                                                 : "Serial Error! Receive Data Size Exceeds Input Buffer!";
+        errorMessage(prompter_, text);
         link_->setState(Link::Idle);
         ui_.closeProgress();
+        if (unreported_ != OpNone)
+            report(unreported_, Outcome::failed(text));
         break;
+    }
     case Link::PortFailed:
         timers_.setLinkTimer(0);
         ui_.setLinkStatus("Offline");
         errorMessage(prompter_, "Serial Initialization Error!");
-        break;
-    case Link::TooLarge:
-        timers_.setLinkTimer(0);
-        errorMessage(prompter_, "Serial Error! Receive Data Size Exceeds Input Buffer!");
-        link_->setState(Link::Idle);
-        ui_.closeProgress();
+        if (unreported_ != OpNone)
+            report(unreported_, Outcome::failed("Serial Initialization Error!"));
         break;
     default: break;
     }
@@ -189,18 +252,32 @@ void TransferEngine::progressClosed(int result) { progressResult_ = result; }
 
 // --- steps -------------------------------------------------------------------------
 
-bool TransferEngine::running(int op)
+bool TransferEngine::running(Operation op)
 {
     if (operation_ == op && !aborted_)
         return true;
     ui_.closeProgress();
+    // A check cleared the operation after its message.
+    if (unreported_ == op)
+        report(op, Outcome::failed(prompter_.lastError));
     return false;
 }
 
-void TransferEngine::end()
+void TransferEngine::end(Outcome outcome)
 {
+    const Operation op = operation_;
     operation_ = OpNone;
     ui_.closeProgress();
+    if (op != OpNone && unreported_ == op)
+        report(op, outcome);
+}
+
+std::optional<std::size_t> TransferEngine::sectionOfStep(int first, std::size_t count) const
+{
+    if (step_ < first || (step_ - first) % 2 != 0)
+        return std::nullopt;
+    const auto i = static_cast<std::size_t>(step_ - first) / 2;
+    return i < count ? std::optional<std::size_t>(i) : std::nullopt;
 }
 
 void TransferEngine::runStep()
@@ -212,13 +289,16 @@ void TransferEngine::runStep()
         title_ = t.title;
         caption_ = t.caption;
         status_ = t.status;
-        step_ = (isSend(operation_) || operation_ == OpFlash) ? 21 : 1;
+        if (isSendOperation(operation_) || operation_ == OpFlash)
+            go(FirmwareStep::RequestUnitInfo);
+        else
+            go(QueryStep::RequestUnitInfo);
         noResponseCountdown_ = 10;
         timers_.setProgressTimer(10);
         timers_.setLinkTimer(10);
         return;
     }
-    if (step_ >= 21 && step_ <= 42 && step_ != 41) {
+    if (step_ >= static_cast<int>(FirmwareStep::RequestUnitInfo) && !at(SendStep::Configure)) {
         stepFirmware();
         return;
     }
@@ -229,7 +309,7 @@ void TransferEngine::runStep()
     case OpSendStandard:
     case OpSendBase:
     case OpSendRemote: stepSend(); break;
-    default: operation_ = OpNone; break;
+    default: end(Outcome::failed({})); break;
     }
 }
 
@@ -266,14 +346,14 @@ void TransferEngine::requestReadBlock(std::uint16_t address)
     sendFrame(CmdReadBlock, address, c_.blockSize, c_.blockIndex, c_.blockCount);
 }
 
-std::size_t TransferEngine::sectionLength(const Section& s) const
+std::size_t TransferEngine::sectionLength(const ImageSection& s) const
 {
     if (s.offset + 2 > image_.size())
         return 0;
     return std::min<std::size_t>(le16(image_, s.offset), image_.size() - s.offset);
 }
 
-void TransferEngine::openSection(const Section& s)
+void TransferEngine::openSection(const ImageSection& s)
 {
     const std::size_t n = sectionLength(s);
     c_.blockCount = static_cast<std::uint16_t>(n / SendBlockSize + 1);
@@ -282,7 +362,7 @@ void TransferEngine::openSection(const Section& s)
     sendFrame(CmdOpenSection, s.address, SendBlockSize, 0, c_.blockCount);
 }
 
-void TransferEngine::writeBlock(const Section& s)
+void TransferEngine::writeBlock(const ImageSection& s)
 {
     const std::size_t n = sectionLength(s);
     const std::size_t from = static_cast<std::size_t>(c_.blockIndex) * SendBlockSize;
@@ -311,13 +391,13 @@ bool TransferEngine::sendBootChunk()
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         errorMessage(prompter_, "BootLoader not found.");
-        end();
+        end(Outcome::failed(prompter_.lastError));
         return false;
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         errorMessage(prompter_, "Unable to open BootLoader");
-        end();
+        end(Outcome::failed(prompter_.lastError));
         return false;
     }
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(file, ec));
@@ -331,7 +411,7 @@ bool TransferEngine::sendBootChunk()
     in.read(reinterpret_cast<char*>(link_->TxBuffer.data()), static_cast<std::streamsize>(len));
     if (len == 0 || static_cast<std::size_t>(in.gcount()) != len) {
         errorMessage(prompter_, "File Read Error!");
-        end();
+        end(Outcome::failed(prompter_.lastError));
         return false;
     }
     link_->ReadTimeout = readTimeout(500);
@@ -382,12 +462,12 @@ bool TransferEngine::sendStartAppUpdate()
     std::vector<std::uint8_t> descriptor;
     if (!openAppFile(std::filesystem::path(downloadDir_) / appFileName_, prompter_, in, size) ||
         !readAppBytes(in, 2, AppHeaderSize - 2, prompter_, descriptor)) {
-        end();
+        end(Outcome::failed(prompter_.lastError));
         return false;
     }
     if (size < AppHeaderSize) { // it grew after it was measured
         errorMessage(prompter_, "Application File Read Error!");
-        end();
+        end(Outcome::failed(prompter_.lastError));
         return false;
     }
     const std::size_t image = size - AppHeaderSize;
@@ -408,14 +488,14 @@ bool TransferEngine::sendAppBlock()
     std::ifstream in;
     std::size_t size = 0;
     if (!openAppFile(std::filesystem::path(downloadDir_) / appFileName_, prompter_, in, size)) {
-        end();
+        end(Outcome::failed(prompter_.lastError));
         return false;
     }
     const std::size_t from = AppHeaderSize + static_cast<std::size_t>(c_.blockIndex) * SendBlockSize;
     const std::size_t len = from > size ? SendBlockSize : std::min<std::size_t>(SendBlockSize, size - from);
     std::vector<std::uint8_t> block;
     if (!readAppBytes(in, from, len, prompter_, block)) {
-        end();
+        end(Outcome::failed(prompter_.lastError));
         return false;
     }
     sendFrame(CmdAppBlock, 0, SendBlockSize, c_.blockIndex, c_.blockCount, block);
@@ -502,153 +582,127 @@ void TransferEngine::readProjectInformation()
 {
     ui_.setProgress("Reading Project Information...", 0);
     requestUnitInfo();
-    step_ = 2;
+    go(QueryStep::UnitInfoAnswered);
 }
 
 void TransferEngine::stepUnitInfo()
 {
-    switch (step_) {
-    case 1:
+    if (at(QueryStep::RequestUnitInfo)) {
         readProjectInformation();
-        break;
-    case 2:
-        unitCheck();
-        if (!running(OpUnitInfo))
-            return;
-        ui_.setProgress("Reading Complete", 100);
-        ui_.showUnitInformation(unitInfo_);
-        end();
-        break;
-    default: end(); break;
+        return;
     }
+    if (!at(QueryStep::UnitInfoAnswered)) {
+        end(Outcome::failed({}));
+        return;
+    }
+    unitCheck();
+    if (!running(OpUnitInfo))
+        return;
+    ui_.setProgress("Reading Complete", 100);
+    ui_.showUnitInformation(unitInfo_);
+    end();
 }
 
+// Reads the RF sections into the receive image: the unit header and station of
+// any unit, and the remote table and data map of a base.
 void TransferEngine::stepGetConfig()
 {
-    // Sections in read order; the last two only from a base unit.
-    auto place = [](std::uint16_t address) {
-        for (const SectionPlace& p : RxSections)
-            if (p.address == address)
-                return p;
-        return RxSections[0];
-    };
     auto receiveDone = [this] {
         ui_.setProgress("Receive Configuration Complete", 100);
         prompter_.message("Upload Complete!", "Information", Icon::Information);
-        if (unitInfo_.family() != 0x01)
+        if (unitInfo_.family() != 0x01) {
             errorMessage(prompter_, "Project is not a SondreVale Project Type!");
-        else
-            ui_.handOverConfiguration(rxImage_, unitInfo_);
+            end(Outcome::failed(prompter_.lastError));
+            return;
+        }
+        ui_.handOverConfiguration(rxImage_, unitInfo_);
         end();
     };
-    switch (step_) {
-    case 1:
+    auto requestSectionHeader = [this](std::size_t i) {
+        requestHeader(RfSections[i].address, GetConfigProgress[i].plainHeader);
+        go(ReadStep::HeaderAnswered, i);
+    };
+    if (at(QueryStep::RequestUnitInfo)) {
         readProjectInformation();
         return;
-    case 2:
+    }
+    if (at(QueryStep::UnitInfoAnswered)) {
         unitCheck();
         if (!running(OpGetConfig))
             return;
         std::fill(rxImage_.begin(), rxImage_.end(), 0);
         ui_.setProgress("Reading Configuration...", 25);
-        requestHeader(0x8001, true);
-        step_ = 3;
-        return;
-    case 3:
-    case 5:
-    case 7:
-    case 9: {
-        const std::uint16_t address = step_ == 3 ? 0x8001 : step_ == 5 ? 0x9001 : step_ == 7 ? 0xA001 : 0xB001;
-        const int pos = step_ == 3 ? 30 : step_ == 5 ? 40 : step_ == 7 ? 50 : 75;
-        headerCheck(address, place(address).room);
-        if (!running(OpGetConfig))
-            return;
-        ui_.setProgress("Reading Configuration...", pos);
-        requestReadBlock(address);
-        step_ += 1;
+        requestSectionHeader(0);
         return;
     }
-    case 4:
-    case 6:
-    case 8:
-    case 10: {
-        const std::uint16_t address = step_ == 4 ? 0x8001 : step_ == 6 ? 0x9001 : step_ == 8 ? 0xA001 : 0xB001;
-        const int more = step_ == 4 ? 35 : step_ == 6 ? 45 : step_ == 8 ? 55 : 80;
-        const SectionPlace p = place(address);
-        readBlockCheck(address, Bytes(rxImage_).subspan(p.offset, p.room));
+    if (const auto i = sectionOfStep(static_cast<int>(ReadStep::HeaderAnswered), RfSections.size())) {
+        const ImageSection& s = RfSections[*i];
+        headerCheck(s.address, s.room);
+        if (!running(OpGetConfig))
+            return;
+        ui_.setProgress("Reading Configuration...", GetConfigProgress[*i].header);
+        requestReadBlock(s.address);
+        go(ReadStep::BlockAnswered, *i);
+        return;
+    }
+    if (const auto i = sectionOfStep(static_cast<int>(ReadStep::BlockAnswered), RfSections.size())) {
+        const ImageSection& s = RfSections[*i];
+        readBlockCheck(s.address, Bytes(rxImage_).subspan(s.offset, s.room));
         if (!running(OpGetConfig))
             return;
         if (c_.blockIndex < c_.blockCount) {
-            ui_.setProgress("Reading Configuration...", more);
-            requestReadBlock(address);
+            ui_.setProgress("Reading Configuration...", GetConfigProgress[*i].more);
+            requestReadBlock(s.address);
             return;
         }
-        if (step_ == 4) {
-            requestHeader(0x9001, true);
-            step_ = 5;
-        } else if (step_ == 6 && unitInfo_.unitRole() == UnitRoleBase) {
-            requestHeader(0xA001, false);
-            step_ = 7;
-        } else if (step_ == 8) {
-            requestHeader(0xB001, false);
-            step_ = 9;
-        } else {
+        const std::size_t sections =
+            unitInfo_.unitRole() == UnitRoleBase ? RfSections.size() : imageSections(ImageKind::RfRemote).size();
+        if (*i + 1 < sections)
+            requestSectionHeader(*i + 1);
+        else
             receiveDone();
-        }
         return;
     }
-    default: end(); return;
-    }
-}
-
-std::vector<TransferEngine::Section> TransferEngine::sectionsOf(int kind) const
-{
-    switch (kind) {
-    case OpSendStandard: return {{0x8011, 0, 65, 72}, {0x9011, 512, 79, 86}, {0xB011, 1024, 93, 93}};
-    case OpSendBase: return {{0x8001, 0, 65, 70}, {0x9001, 256, 75, 80}, {0xA001, 768, 85, 90}, {0xB001, 50204, 95, 95}};
-    case OpSendRemote: return {{0x8001, 0, 62, 70}, {0x9001, 256, 80, 90}};
-    default: return {};
-    }
+    end(Outcome::failed({}));
 }
 
 // Compare reads each section of the image back (header, then blocks) and compares it.
 void TransferEngine::stepCompare()
 {
-    const std::vector<Section> sections = sectionsOf(compareKind_);
-    auto readNext = [this, &sections] {
-        const Section& s = sections[compareSection_];
+    const std::span<const ImageSection> sections = sectionsOf(compareKind_);
+    auto readSection = [this, &sections](std::size_t i) {
         std::fill(readBack_.begin(), readBack_.end(), 0);
-        (void)s;
         ui_.setProgress("Reading Configuration ...",
-                        25 + static_cast<int>(70 * compareSection_ / std::max<std::size_t>(sections.size(), 1)));
-        requestHeader(s.address, true);
-        step_ = 3;
+                        25 + static_cast<int>(70 * i / std::max<std::size_t>(sections.size(), 1)));
+        requestHeader(sections[i].address, true);
+        go(ReadStep::HeaderAnswered, i);
     };
-    switch (step_) {
-    case 1:
+    if (at(QueryStep::RequestUnitInfo)) {
         readProjectInformation();
         return;
-    case 2:
+    }
+    if (at(QueryStep::UnitInfoAnswered)) {
         unitCheck();
         if (!running(OpCompare))
             return;
         if (sections.empty()) {
-            end();
+            end(Outcome::failed({}));
             return;
         }
-        compareSection_ = 0;
         compareEqual_ = true;
-        readNext();
+        readSection(0);
         return;
-    case 3:
-        headerCheck(sections[compareSection_].address, readBack_.size());
+    }
+    if (const auto i = sectionOfStep(static_cast<int>(ReadStep::HeaderAnswered), sections.size())) {
+        headerCheck(sections[*i].address, readBack_.size());
         if (!running(OpCompare))
             return;
-        requestReadBlock(sections[compareSection_].address);
-        step_ = 4;
+        requestReadBlock(sections[*i].address);
+        go(ReadStep::BlockAnswered, *i);
         return;
-    case 4: {
-        const Section& s = sections[compareSection_];
+    }
+    if (const auto i = sectionOfStep(static_cast<int>(ReadStep::BlockAnswered), sections.size())) {
+        const ImageSection& s = sections[*i];
         readBlockCheck(s.address, readBack_);
         if (!running(OpCompare))
             return;
@@ -657,31 +711,35 @@ void TransferEngine::stepCompare()
             return;
         }
         const std::size_t n = sectionLength(s);
-        if (readLength_ != n || n > readBack_.size() || s.offset + n > image_.size() || !std::equal(readBack_.begin(), readBack_.begin() + static_cast<std::ptrdiff_t>(n),
-                                    image_.begin() + static_cast<std::ptrdiff_t>(s.offset)))
+        if (readLength_ != n || n > readBack_.size() || s.offset + n > image_.size() ||
+            !std::equal(readBack_.begin(), readBack_.begin() + static_cast<std::ptrdiff_t>(n),
+                        image_.begin() + static_cast<std::ptrdiff_t>(s.offset)))
             compareEqual_ = false;
-        if (++compareSection_ < sections.size()) {
-            readNext();
+        if (*i + 1 < sections.size()) {
+            readSection(*i + 1);
             return;
         }
         ui_.setProgress("Project Information Complete", 100);
-        if (compareEqual_)
+        if (compareEqual_) {
             prompter_.message("Project Verified!", "Information", Icon::Information);
-        else
+            end();
+        } else {
             errorMessage(prompter_, "Verify Failed");
-        end();
+            end(Outcome::failed(prompter_.lastError));
+        }
         return;
     }
-    default: end(); return;
-    }
+    end(Outcome::failed({}));
 }
 
 void TransferEngine::stepSend()
 {
-    const int op = operation_;
-    const std::vector<Section> sections = sectionsOf(op);
-    if (step_ == 1 || step_ == 41) {
-        if (step_ == 1)
+    const Operation op = operation_;
+    const std::span<const ImageSection> sections = sectionsOf(op);
+    const std::span<const SendProgress> progress = sendProgress(op);
+    if (at(SendStep::UnitInfoAnswered) || at(SendStep::Configure)) {
+        // At Configure the firmware steps have checked the reply already.
+        if (at(SendStep::UnitInfoAnswered))
             unitCheck();
         if (!running(op))
             return;
@@ -693,186 +751,192 @@ void TransferEngine::stepSend()
             return;
         ui_.setProgress("Starting Configuration Mode...", op == OpSendRemote ? 60 : 62);
         openSection(sections[0]);
-        step_ = 2;
+        go(SendStep::OpenAnswered, 0);
         return;
     }
-    const std::size_t i = static_cast<std::size_t>(step_ - 2) / 2;
-    if (step_ < 2 || i >= sections.size()) {
-        end();
-        return;
-    }
-    const Section& s = sections[i];
-    if (step_ % 2 == 0) {
-        // The open of section i was answered.
+    if (const auto i = sectionOfStep(static_cast<int>(SendStep::OpenAnswered), sections.size())) {
+        const ImageSection& s = sections[*i];
         echoCheck(CmdOpenSection, s.address);
         if (!running(op))
             return;
-        ui_.setProgress("Writing Configuration...", s.pFirst);
+        ui_.setProgress("Writing Configuration...", progress[*i].first);
         writeBlock(s);
-        step_ += 1;
+        go(SendStep::WriteAnswered, *i);
         return;
     }
-    // A block write of section i was answered.
-    echoCheck(CmdWriteBlock, s.address);
-    if (!running(op))
-        return;
-    if (c_.blockIndex < c_.blockCount) {
-        ui_.setProgress("Writing Configuration...", s.pMore);
-        writeBlock(s);
+    if (const auto i = sectionOfStep(static_cast<int>(SendStep::WriteAnswered), sections.size())) {
+        const ImageSection& s = sections[*i];
+        echoCheck(CmdWriteBlock, s.address);
+        if (!running(op))
+            return;
+        if (c_.blockIndex < c_.blockCount) {
+            ui_.setProgress("Writing Configuration...", progress[*i].more);
+            writeBlock(s);
+            return;
+        }
+        if (*i + 1 < sections.size()) {
+            openSection(sections[*i + 1]);
+            go(SendStep::OpenAnswered, *i + 1);
+            return;
+        }
+        ui_.setProgress("Configuration Complete", 100);
+        prompter_.message("Configuration Complete!", "Information", Icon::Information);
+        end();
         return;
     }
-    if (i + 1 < sections.size()) {
-        openSection(sections[i + 1]);
-        step_ += 1;
-        return;
-    }
-    ui_.setProgress("Configuration Complete", 100);
-    prompter_.message("Configuration Complete!", "Information", Icon::Information);
-    end();
+    end(Outcome::failed({}));
 }
 
 void TransferEngine::noResponseCountdown()
 {
     if (--noResponseCountdown_ > 0)
         return;
-    prompter_.message("No Response from " + brand() +
-                          ".\n Please check serial cable.  If the serial cable is\n correctly installed, turn the " +
-                          brand() + " off and on\n before continuing.",
+    const std::string b(brandWord(brand()));
+    prompter_.message("No Response from " + b +
+                          ".\n Please check serial cable.  If the serial cable is\n correctly installed, turn the " + b +
+                          " off and on\n before continuing.",
                       "Information", Icon::Question);
     noResponseCountdown_ = 50;
 }
 
-// The boot loader answered the probe: its first chunk goes, then 27 or 28.
+// The boot loader answered the probe: its first chunk goes.
 void TransferEngine::startBootLoader()
 {
     ui_.setProgress("Loading BootLoader", 8);
     bootChunkIndex_ = 0;
     bootChunkCount_ = 0;
     if (sendBootChunk())
-        step_ = stepAfterChunk();
+        goAfterChunk();
 }
 
-bool TransferEngine::stepFirmware()
+void TransferEngine::goAfterChunk()
 {
-    const int op = operation_;
-    auto nextAppStep = [this] { step_ = c_.blockCount == c_.blockIndex + 1 ? 31 : 30; };
-    switch (step_) {
-    case 21:
+    go(bootChunkIndex_ == bootChunkCount_ ? FirmwareStep::StartAppUpdate : FirmwareStep::NextBootChunk);
+}
+
+void TransferEngine::stepFirmware()
+{
+    const Operation op = operation_;
+    auto goAfterAppBlock = [this] {
+        go(c_.blockCount == c_.blockIndex + 1 ? FirmwareStep::LastAppBlockAnswered : FirmwareStep::AppBlockAnswered);
+    };
+    switch (static_cast<FirmwareStep>(step_)) {
+    case FirmwareStep::RequestUnitInfo:
         ui_.setProgress("Reading Unit Information...", 0);
         link_->RetriesLeft = 3;
         requestUnitInfo();
-        step_ = 22;
-        return true;
-    case 22: {
+        go(FirmwareStep::CheckApplication);
+        return;
+    case FirmwareStep::CheckApplication: {
         if (!link_->NoResponse)
             unitCheck();
         if (!running(op))
-            return false;
-        const int result =
-            static_cast<int>(CheckApplicationFile(op, unitInfo_, link_->NoResponse, appVersion_, type_, prompter_));
-        if (result == 0) {
-            step_ = 41;
+            return;
+        switch (CheckApplicationFile(op, unitInfo_, link_->NoResponse, appVersion_, type_, prompter_)) {
+        case AppFileCheck::UpToDate:
+            go(SendStep::Configure);
             timers_.setLinkTimer(10);
-        } else if (result == 1) {
+            break;
+        case AppFileCheck::UpdateNeeded:
             ui_.setProgress("Sending Start FW Download", 3);
             sendFrame(CmdStartFwDownload, 0, 0, 0, 0);
-            step_ = 25;
-        } else if (result == 3) {
+            go(FirmwareStep::FwDownloadAnswered);
+            break;
+        case AppFileCheck::NoAnswer:
             link_->RetriesLeft = 3;
             ui_.setProgress("Reading Unit Information...", 0);
             bootProbe();
-            step_ = 23;
-        } else {
-            operation_ = OpNone;
-            ui_.closeProgress();
+            go(FirmwareStep::ProbeSilentUnit);
+            break;
+        case AppFileCheck::Refused: end(Outcome::failed(prompter_.lastError)); break;
         }
-        return true;
+        return;
     }
-    case 23: {
+    case FirmwareStep::ProbeSilentUnit: {
         const int r = bootReplyCheck();
         if (!running(op))
-            return false;
+            return;
         if (r == 5) {
             ui_.setProgress("Reading Unit Information...", 0);
             noResponseCountdown();
             if (!running(op))
-                return false;
+                return;
             link_->RetriesLeft = 3;
             requestUnitInfo();
-            step_ = 22;
+            go(FirmwareStep::CheckApplication);
         } else {
             startBootLoader();
         }
-        return true;
+        return;
     }
-    case 25:
+    case FirmwareStep::FwDownloadAnswered:
         genericCheck(CmdStartFwDownload);
         if (!running(op))
-            return false;
+            return;
         ui_.setProgress("Start Update", 5);
         bootProbe();
-        step_ = 26;
-        return true;
-    case 26: {
+        go(FirmwareStep::ProbeAnswered);
+        return;
+    case FirmwareStep::ProbeAnswered: {
         const int r = bootReplyCheck();
         if (!running(op))
-            return false;
+            return;
         if (r == 5) {
             bootProbe(); // no answer does not end the operation: ask again
-            return true;
+            return;
         }
         startBootLoader();
-        return true;
+        return;
     }
-    case 27:
+    case FirmwareStep::NextBootChunk:
         ui_.setProgress("Loading BootLoader", 10 + bootChunkIndex_);
         ++bootChunkIndex_;
         if (sendBootChunk())
-            step_ = stepAfterChunk();
-        return true;
-    case 28:
+            goAfterChunk();
+        return;
+    case FirmwareStep::StartAppUpdate:
         ui_.setProgress("Start Application Update", 18);
         if (sendStartAppUpdate())
-            step_ = 29;
-        return true;
-    case 29:
+            go(FirmwareStep::StartAppAnswered);
+        return;
+    case FirmwareStep::StartAppAnswered:
         echoCheck(CmdStartAppUpdate, 0);
         if (!running(op))
-            return false;
+            return;
         ui_.setProgress("Updating Application", 20);
         if (sendAppBlock())
-            nextAppStep();
-        return true;
-    case 30:
+            goAfterAppBlock();
+        return;
+    case FirmwareStep::AppBlockAnswered:
         echoCheck(CmdAppBlock, 0);
         if (!running(op))
-            return false;
+            return;
         ui_.setProgress("Updating Application", 21 + (c_.blockIndex % 256));
         if (sendAppBlock())
-            nextAppStep();
-        return true;
-    case 31:
+            goAfterAppBlock();
+        return;
+    case FirmwareStep::LastAppBlockAnswered:
         echoCheck(CmdAppBlock, 0);
         if (!running(op))
-            return false;
+            return;
         ui_.setProgress("Application Update Complete", 58);
         sendFrame(CmdEndAppUpdate, 0, 0, 0, 0);
-        step_ = 42;
-        return true;
-    case 42:
+        go(FirmwareStep::EndAppAnswered);
+        return;
+    case FirmwareStep::EndAppAnswered:
         genericCheck(CmdEndAppUpdate);
         if (!running(op))
-            return false;
+            return;
         if (op == OpFlash) {
             end();
-            return true;
+            return;
         }
         ui_.setProgress("Reading Project Information...", 60);
         requestUnitInfo();
-        step_ = 1;
-        return true;
-    default: end(); return false;
+        go(SendStep::UnitInfoAnswered);
+        return;
     }
+    end(Outcome::failed({}));
 }
 
 } // namespace sv

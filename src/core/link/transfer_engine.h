@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/prompter.h"
+#include "app/brand.h"
 #include "link/frames.h"
+#include "link/operation.h"
 #include "link/serial_link.h"
 #include "link/unit_checks.h"
 #include "link/unit_info.h"
@@ -22,26 +25,8 @@
 
 namespace sv {
 
-enum Operation : int {
-    OpNone = 0,
-    OpGetConfig = 1,
-    OpCompare = 2,
-    OpUnitInfo = 3,
-    OpFlash = 5,
-    OpSendStandard = 8,
-    OpSendBase = 9,
-    OpSendRemote = 10,
-};
-
-// The receive image of Get Configuration, laid out like the RF configuration image.
-inline constexpr std::size_t RxImageSize = 112042;
-struct SectionPlace {
-    std::uint16_t address;
-    std::size_t offset;
-    std::size_t room;
-};
-inline constexpr std::array<SectionPlace, 4> RxSections{{
-    {0x8001, 0, 256}, {0x9001, 256, 512}, {0xA001, 768, 49436}, {0xB001, 50204, 61838}}};
+// The receive image of Get Configuration, laid out like an RF base's image.
+inline constexpr std::size_t RxImageSize = imageSize(ImageKind::RfBase);
 
 inline constexpr const char* StandardAppFile = "sv_se.dnl";
 inline constexpr const char* RfAppFile = "sv_rf.dnl";
@@ -67,6 +52,8 @@ struct TransferUi {
     virtual void showUnitInformation(const UnitInfo& info) = 0;
     // A configuration read from an RF unit: the whole receive image and the unit's information.
     virtual void handOverConfiguration(CBytes rxImage, const UnitInfo& info) = 0;
+    // Every entry point ends here exactly once, after its last message.
+    virtual void operationEnded(Operation op, const Outcome& outcome) = 0;
 };
 
 class TransferEngine {
@@ -76,6 +63,7 @@ public:
     void setLink(TSerialThread* link) { link_ = link; }
     TSerialThread* link() const { return link_; }
     void setBrandType(int type) { type_ = type; }
+    Brand brand() const { return brandOf(type_); }
     void setDownloadDir(std::string dir) { downloadDir_ = std::move(dir); }
     // The application file that Flash New Firmware loads (a send sets it to its
     // own). Relative names are looked up in the download folder.
@@ -87,10 +75,11 @@ public:
     // Entry points; each returns at once and the operation runs from the timers.
     void GetConfiguration();
     void GetUnitInformation();
-    // kind 8, 9 or 10. The image is copied: the editor may change its own afterwards.
-    void SendConfiguration(CBytes image, int kind);
-    // Reads every section of the image back (kind 8, 9 or 10 tells which) and compares.
-    void CompareConfiguration(CBytes image, int kind);
+    // kind: OpSendStandard, OpSendBase or OpSendRemote. The image is copied: the
+    // editor may change its own afterwards.
+    void SendConfiguration(CBytes image, Operation kind);
+    // Reads every section of the image back (the send kind tells which) and compares.
+    void CompareConfiguration(CBytes image, Operation kind);
     void FlashNewApp();
 
     // Inputs.
@@ -101,7 +90,7 @@ public:
     void watchLink();
 
     // State, for the windows and the tests.
-    int operation() const { return operation_; }
+    Operation operation() const { return operation_; }
     int step() const { return step_; }
     bool busy() const { return operation_ != OpNone && !aborted_; }
     const UnitInfo& unitInfo() const { return unitInfo_; }
@@ -110,18 +99,66 @@ public:
     const std::string& appFileName() const { return appFileName_; }
 
 private:
-    struct Section {
-        std::uint16_t address;
-        std::size_t offset; // in the image
-        int pFirst, pMore;  // progress positions
+    // The steps of the state machines. Each names what the step does when the
+    // link reports the previous exchange finished. Get and Compare walk their
+    // section table with two steps a section: Header + 2i and Block + 2i.
+    enum class QueryStep : int { Start = 0, RequestUnitInfo = 1, UnitInfoAnswered = 2 };
+    enum class ReadStep : int { HeaderAnswered = 3, BlockAnswered = 4 };
+    // Sends: after a firmware update the unit information is read again (1);
+    // Configure (41) goes on from the reply the firmware steps checked. Then
+    // two steps a section: Open + 2i and Write + 2i.
+    enum class SendStep : int { UnitInfoAnswered = 1, OpenAnswered = 2, WriteAnswered = 3, Configure = 41 };
+    // The firmware steps of every send and of OpFlash.
+    enum class FirmwareStep : int {
+        RequestUnitInfo = 21,
+        CheckApplication = 22,
+        ProbeSilentUnit = 23,
+        FwDownloadAnswered = 25,
+        ProbeAnswered = 26,
+        NextBootChunk = 27,
+        StartAppUpdate = 28,
+        StartAppAnswered = 29,
+        AppBlockAnswered = 30,
+        LastAppBlockAnswered = 31,
+        EndAppAnswered = 42,
+    };
+    template <typename S>
+    void go(S s, std::size_t section = 0)
+    {
+        step_ = static_cast<int>(s) + 2 * static_cast<int>(section);
+    }
+    template <typename S>
+    bool at(S s) const
+    {
+        return step_ == static_cast<int>(s);
+    }
+    // The section of a two-steps-a-section walk, or nullopt when the step is
+    // not one of that walk within `count` sections.
+    std::optional<std::size_t> sectionOfStep(int first, std::size_t count) const;
+
+    // Records the last error shown, for the outcome of a failed operation.
+    struct WatchedPrompter : Prompter {
+        explicit WatchedPrompter(Prompter& p) : inner(p) {}
+        void message(std::string_view text, std::string_view caption, Icon icon) override
+        {
+            if (icon == Icon::Error)
+                lastError.assign(text);
+            inner.message(text, caption, icon);
+        }
+        Answer ask(std::string_view text, std::string_view caption, Buttons b, Icon icon) override
+        {
+            return inner.ask(text, caption, b, icon);
+        }
+        Prompter& inner;
+        std::string lastError;
     };
 
-    void start(int op);
+    void start(Operation op);
     void runStep();
-    bool running(int op);
-    void end();
+    bool running(Operation op);
+    void end(Outcome outcome = Outcome::completed());
+    void report(Operation op, const Outcome& outcome);
     void readProjectInformation();
-    std::string brand() const;
     std::string setupQuestion() const;
     bool readAppVersion();
     int readTimeout(int ms) const { return readTimeoutLimit_ >= 0 ? std::min(ms, readTimeoutLimit_) : ms; }
@@ -133,8 +170,8 @@ private:
     void requestUnitInfo() { sendFrame(0x01, 0, 0, 0, 0); }
     void requestHeader(std::uint16_t address, bool plain);
     void requestReadBlock(std::uint16_t address);
-    void openSection(const Section& s);
-    void writeBlock(const Section& s);
+    void openSection(const ImageSection& s);
+    void writeBlock(const ImageSection& s);
     void bootProbe();
     bool sendBootChunk();
     bool sendStartAppUpdate();
@@ -154,36 +191,35 @@ private:
     void stepCompare();
     void stepUnitInfo();
     void stepSend();
-    bool stepFirmware();
+    void stepFirmware();
     void startBootLoader();
-    // After a boot chunk: 28 when it was the last, else 27.
-    int stepAfterChunk() const { return bootChunkIndex_ == bootChunkCount_ ? 28 : 27; }
+    // After a boot chunk: the last one goes on to the application update.
+    void goAfterChunk();
     void noResponseCountdown();
-    std::vector<Section> sectionsOf(int kind) const;
-    std::size_t sectionLength(const Section& s) const;
+    std::size_t sectionLength(const ImageSection& s) const;
 
     EngineTimers& timers_;
     TransferUi& ui_;
-    Prompter& prompter_;
+    WatchedPrompter prompter_;
     TSerialThread* link_ = nullptr;
     int type_ = 0;
     std::string downloadDir_;
     int readTimeoutLimit_ = -1;
 
-    int operation_ = OpNone;
+    Operation operation_ = OpNone;
+    Operation unreported_ = OpNone; // started and not yet reported as ended
     int step_ = 0;
     int progressResult_ = 0;
     bool aborted_ = false;
     std::vector<std::uint8_t> image_;
-    int compareKind_ = 0;
+    Operation compareKind_ = OpNone;
     std::string appFileName_;
     std::uint16_t appVersion_ = 0;
     UnitInfo unitInfo_;
     BlockCounters c_;
     std::size_t readLength_ = 0; // bytes of the section read so far
     std::vector<std::uint8_t> rxImage_;
-    std::vector<std::uint8_t> readBack_ = std::vector<std::uint8_t>(61838); // one section read back by Compare
-    std::size_t compareSection_ = 0;
+    std::vector<std::uint8_t> readBack_ = std::vector<std::uint8_t>(largestSectionRoom()); // one section read back
     bool compareEqual_ = true;
     int noResponseCountdown_ = 0;
     std::uint16_t bootChunkIndex_ = 0;

@@ -2,20 +2,24 @@
 
 #include <algorithm>
 
+#include "app/brand.h"
 #include "common/format.h"
+#include "model/image_sections.h"
 #include "model/protocols.h"
+#include "model/records.h"
 
 namespace sv {
 
 namespace {
 
-constexpr std::size_t StandardPort1Protocol = 6;
-constexpr std::size_t StandardPort2Protocol = 512 + 6;
-constexpr std::size_t RfStationProtocol = 256 + 6;
+constexpr std::size_t StandardPort1Protocol = StandardSections[0].offset + PortBlockOff::Protocol;
+constexpr std::size_t StandardPort2Protocol = StandardSections[1].offset + PortBlockOff::Protocol;
+constexpr std::size_t RfStationProtocol = RfSections[1].offset + PortBlockOff::Protocol;
 
-const char* brand(int type) { return type == BrandDazarud ? "Dazarud" : "SondreVale"; }
+// The brand words are literals, so their data is a C string.
+const char* brand(int type) { return brandWord(brandOf(type)).data(); }
 // The RF model messages spell the brand this way.
-const char* rfBrand(int type) { return type == BrandDazarud ? "Dazarud" : "Sondrvale"; }
+const char* rfBrand(int type) { return brandOf(type) == Brand::Dazarud ? "Dazarud" : "Sondrvale"; }
 
 // A protocol code of the image; an image too short to hold it has none.
 std::uint16_t codeAt(CBytes image, std::size_t off) { return image.size() < off + 2 ? 0 : le16(image, off); }
@@ -137,19 +141,19 @@ bool CheckSendFamily(const UnitInfo& info, Prompter& prompter)
     return knownFamily(info.family()) || fail(prompter, InvalidProtocolSelectionText);
 }
 
-AppFileCheck CheckApplicationFile(int kind, const UnitInfo& info, bool noResponse, std::uint16_t appVersion,
+AppFileCheck CheckApplicationFile(Operation kind, const UnitInfo& info, bool noResponse, std::uint16_t appVersion,
                                   int type, Prompter& prompter)
 {
     if (noResponse)
         return AppFileCheck::NoAnswer;
-    bool dazarud = type == BrandDazarud;
+    const bool dazarud = brandOf(type) == Brand::Dazarud;
     // The SondreVale forms are captioned "Information", the Dazarud forms "Error".
     std::string_view caption = dazarud ? "Error" : "Information";
     std::string text;
-    if (kind == 8) {
+    if (kind == OpSendStandard) {
         if (info.family() != ProductCode::FamilyStandard)
             text = format("Application is incompatible with Unit.\nApplication is for a %s.", brand(type));
-    } else if (kind == 9 || kind == 10) {
+    } else if (kind == OpSendBase || kind == OpSendRemote) {
         if (info.family() != ProductCode::FamilyRf)
             text = format("Application is incompatible with Unit.\nApplication is for a %s RF.", brand(type));
     } else {

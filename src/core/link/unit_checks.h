@@ -21,12 +21,12 @@
 
 #include "common/prompter.h"
 #include "link/frames.h"
+#include "link/operation.h"
 #include "link/unit_info.h"
 #include "model/bytes.h"
 
 namespace sv {
 
-inline constexpr int BrandDazarud = 2;
 
 // The engine's counters of the section in transfer (BlockSize, BlockIndex, BlockCount).
 struct BlockCounters {
@@ -64,10 +64,10 @@ bool CheckSendFamily(const UnitInfo& info, Prompter& prompter);
 // Result of the application file check; the values are the engine's step-22 results.
 enum class AppFileCheck : int { UpToDate = 0, UpdateNeeded = 1, NoAnswer = 3, Refused = 6 };
 
-// Does the application file of send kind `kind` (8 standard, 9 and 10 RF) fit
+// Does the application file of send operation `kind` (standard, base, remote) fit
 // the unit, and is the unit's application version `appVersion` (the file's
 // first two bytes)? `noResponse`: the link's NoResponse.
-AppFileCheck CheckApplicationFile(int kind, const UnitInfo& info, bool noResponse, std::uint16_t appVersion,
+AppFileCheck CheckApplicationFile(Operation kind, const UnitInfo& info, bool noResponse, std::uint16_t appVersion,
                                   int type, Prompter& prompter);
 
 // After CmdGetSectionHeader for `address`. `room`: bytes the section may fill

@@ -1,15 +1,17 @@
 #include "model/open_project.h"
 
+#include <optional>
+
 #include "model/standard_rules.h"
 
 namespace sv {
 
-int OpenStandardProject(CBytes file, const ProjectHeader& header, StandardProject& project, Prompter& prompter)
+Result<StandardProject> OpenStandardProject(CBytes file, const ProjectHeader& header, Prompter& prompter)
 {
-    if (LoadStandardProject(file, header, project, prompter) != 0)
-        return -1;
-    EvaluateDataMap(project.config, std::nullopt, &prompter);
-    return 0;
+    Result<StandardProject> project = LoadStandardProject(file, header);
+    if (project)
+        EvaluateDataMap(project->config, std::nullopt, &prompter);
+    return project;
 }
 
 } // namespace sv

@@ -4,11 +4,13 @@
 // listing and send open projects through this, so they see what the editor sees.
 
 #include "common/prompter.h"
-#include "model/project_file.h"
+#include "common/result.h"
+#include "model/standard_project.h"
 
 namespace sv {
 
-// 0 on success; -1 after the load reported its failure.
-int OpenStandardProject(CBytes file, const ProjectHeader& header, StandardProject& project, Prompter& prompter);
+// The project, or the load's error for the caller to show. The evaluation of
+// the opened project tells `prompter` what the editor would tell on showing it.
+Result<StandardProject> OpenStandardProject(CBytes file, const ProjectHeader& header, Prompter& prompter);
 
 } // namespace sv

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image_sections.h"
+
 namespace sv {
 
 // Words every configuration block starts with.
@@ -30,9 +32,9 @@ inline constexpr std::size_t MappingSize = 36;
 inline constexpr std::size_t BlockId = 510;
 } // namespace PortBlockOff
 inline constexpr std::uint16_t PortFlagMappingInUse = 0x0001;
-inline constexpr std::uint16_t BlockIdPort1 = 0x8011;
-inline constexpr std::uint16_t BlockIdPort2 = 0x9011;
-inline constexpr std::uint16_t BlockIdDataMap = 0xB011;
+inline constexpr std::uint16_t BlockIdPort1 = SectionAddress::StandardPort1;
+inline constexpr std::uint16_t BlockIdPort2 = SectionAddress::StandardPort2;
+inline constexpr std::uint16_t BlockIdDataMap = SectionAddress::StandardDataMap;
 
 // ModbusPortParams, 219 bytes.
 namespace ModbusOff {
@@ -162,7 +164,7 @@ inline constexpr std::size_t EntrySize = 392;
 inline constexpr std::size_t EntryCount = 394;
 inline constexpr std::size_t Entries = 396;
 inline constexpr std::size_t Fixed = 398;      // length of a block without entries
-inline constexpr std::size_t Room = 61838;     // 398 + 64 x 960
+inline constexpr std::size_t Room = Fixed + 64 * 960; // 960 entries of 64 bytes
 } // namespace DataMapOff
 inline constexpr std::size_t MaxTransferEntries = 960;
 
@@ -235,6 +237,8 @@ inline constexpr std::size_t OutputWords = 5;   // Profibus slave: output size i
 inline constexpr std::array<std::uint32_t, 11> ProfibusBaudRates{9600,   19200,   31250,   45450,   93750,  187500,
                                                                    500000, 1500000, 3000000, 6000000, 12000000};
 
-inline constexpr std::size_t StandardImageSize = 2 * PortBlockOff::Size + DataMapOff::Room; // 62862
+inline constexpr std::size_t StandardImageSize = imageSize(ImageKind::Standard); // 62862
+static_assert(StandardSections[0].room == PortBlockOff::Size && StandardSections[1].room == PortBlockOff::Size &&
+              StandardSections[2].room == DataMapOff::Room && RfSections[3].room == DataMapOff::Room);
 
 } // namespace sv

@@ -44,14 +44,15 @@ void StandardConfig::BuildImage()
     putText(ports[0], PortBlockOff::Description, PortBlockOff::DescriptionWidth, description);
 
     Bytes img(image);
-    const std::uint16_t ids[2] = {BlockIdPort1, BlockIdPort2};
     for (int p = 0; p < 2; ++p) {
-        Bytes b = img.subspan(p * PortBlockOff::Size, PortBlockOff::Size);
+        const ImageSection& s = StandardSections[static_cast<std::size_t>(p)];
+        Bytes b = img.subspan(s.offset, s.room);
         std::copy(ports[p].begin(), ports[p].end(), b.begin());
-        finalizePortBlock(b, ids[p]);
+        finalizePortBlock(b, s.address);
     }
 
-    Bytes dm = img.subspan(2 * PortBlockOff::Size, DataMapOff::Room);
+    const ImageSection& map = StandardSections[2];
+    Bytes dm = img.subspan(map.offset, map.room);
     std::copy(dataMap.begin(), dataMap.end(), dm.begin());
     // The working copy never holds more than 960 entries; the clamp keeps the id inside the block.
     const std::uint16_t n = clampedEntryCount(dataMap);
@@ -60,7 +61,7 @@ void StandardConfig::BuildImage()
     putLe16(dm, DataMapOff::EntrySize, EntryOff::Size);
     putLe16(dm, DataMapOff::EntryCount, n);
     putLe16(dm, BlockOff::Length, static_cast<std::uint16_t>(len));
-    putLe16(dm, len - 2, BlockIdDataMap);
+    putLe16(dm, len - 2, map.address);
     putLe16(dm, BlockOff::Checksum, blockChecksum(dm.first(len)));
 }
 
@@ -211,15 +212,17 @@ std::uint16_t StandardConfig::entryCount() const { return clampedEntryCount(data
 
 CBytes StandardConfig::imagePortBlock(int port) const
 {
-    return CBytes(image).subspan(static_cast<std::size_t>(port) * PortBlockOff::Size, PortBlockOff::Size);
+    const ImageSection& s = StandardSections[static_cast<std::size_t>(port)];
+    return CBytes(image).subspan(s.offset, s.room);
 }
 
 CBytes StandardConfig::imageDataMapBlock() const
 {
-    CBytes dm = CBytes(image).subspan(2 * PortBlockOff::Size, DataMapOff::Room);
+    const ImageSection& map = StandardSections[2];
+    CBytes dm = CBytes(image).subspan(map.offset, map.room);
     return dm.first(dataMapLength(clampedEntryCount(dm)));
 }
 
-std::size_t StandardConfig::imageLength() const { return 2 * PortBlockOff::Size + imageDataMapBlock().size(); }
+std::size_t StandardConfig::imageLength() const { return StandardSections[2].offset + imageDataMapBlock().size(); }
 
 } // namespace sv

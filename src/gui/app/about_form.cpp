@@ -24,28 +24,28 @@ static void registerPictures()
     (void)done;
 }
 
-AboutPictures aboutPictures(int type)
+AboutPictures aboutPictures(sv::Brand brand)
 {
-    switch (type) {
-    case 1: return {false, false, true, false};
-    case 2: return {false, false, false, true};
-    // Any other value is a SondreVale editor like 0: only the maker's logo, never
-    // the private-label pictures.
-    default: return {true, true, false, false};
+    switch (brand) {
+    case sv::Brand::Neutral: return {false, false, true, false};
+    case sv::Brand::Dazarud: return {false, false, false, true};
+    // The maker's own editor: only the maker's logo, never the private-label pictures.
+    case sv::Brand::SondreVale: break;
     }
+    return {true, true, false, false};
 }
 
-AboutTexts aboutTexts(int type, int model)
+AboutTexts aboutTexts(sv::Brand brand, int model)
 {
-    const QString brand = brandWord(type);
+    const QString word = brandName(brand);
     switch (model) {
-    case 0: return {brand, "RF Series", true};
-    case 1: return {brand, type == 2 ? "and Dazarud RF" : "and SondreVale RF", true};
-    case 2: return {brand, "Standard and RF Series", false};
-    case 3: return {brand + " D/E", "Standard and RF Series", false};
-    case 4: return {brand + " D/P", "Standard and RF Series", false};
-    case 5: return {brand + " E/P", "Standard and RF Series", false};
-    default: return {brand, "RF Series", true};
+    case 0: return {word, "RF Series", true};
+    case 1: return {word, "and " + word + " RF", true};
+    case 2: return {word, "Standard and RF Series", false};
+    case 3: return {word + " D/E", "Standard and RF Series", false};
+    case 4: return {word + " D/P", "Standard and RF Series", false};
+    case 5: return {word + " E/P", "Standard and RF Series", false};
+    default: return {word, "RF Series", true};
     }
 }
 
@@ -82,7 +82,7 @@ QLabel* makeText(const char* name, const QString& text, int pixelSize, bool bold
 
 QUrl TAboutForm::makerUrl() { return QUrl(QStringLiteral("https://www.morwen-ax.example")); }
 
-TAboutForm::TAboutForm(int type, int model, QWidget* parent)
+TAboutForm::TAboutForm(sv::Brand brand, int model, QWidget* parent)
     : QDialog(parent), openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
     registerPictures();
@@ -133,13 +133,13 @@ TAboutForm::TAboutForm(int type, int model, QWidget* parent)
     brandText_->setFixedSize(PictureWidth, BrandTextHeight);
     seriesText_->setFixedSize(PictureWidth, SeriesTextHeight);
 
-    const AboutPictures pictures = aboutPictures(type);
+    const AboutPictures pictures = aboutPictures(brand);
     web_->setHidden(!pictures.web);
     logo_->setHidden(!pictures.logo);
     cust1_->setHidden(!pictures.cust1);
     cust2_->setHidden(!pictures.cust2);
 
-    const AboutTexts texts = aboutTexts(type, model);
+    const AboutTexts texts = aboutTexts(brand, model);
     brandText_->setText(texts.brand);
     seriesText_->setText(texts.series);
     seriesText_->setHidden(!texts.seriesVisible);

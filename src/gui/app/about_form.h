@@ -1,6 +1,6 @@
 #pragma once
 // The About window: editor name, version and series line, laid out by the
-// brand `Type` and the `Model`. At start-up it is the splash.
+// brand and the `Model`. At start-up it is the splash.
 
 #include <QDialog>
 #include <QString>
@@ -8,26 +8,28 @@
 
 #include <functional>
 
+#include "app/brand.h"
+
 class QFrame;
 class QLabel;
 class QTimer;
 
-// Which pictures the About window shows for a `Type`.
+// Which pictures the About window shows for a brand.
 struct AboutPictures {
     bool web = true;   // WWWLinkLabel
     bool logo = true;  // MorwenAxImage
     bool cust1 = false;
     bool cust2 = false;
 };
-AboutPictures aboutPictures(int type);
+AboutPictures aboutPictures(sv::Brand brand);
 
-// The brand and series lines for a `Model` (and `Type`, for the brand word).
+// The brand and series lines for a `Model` (and the brand, for its word).
 struct AboutTexts {
     QString brand;            // SondreValeText
     QString series;           // SeriesText
     bool seriesVisible = true;
 };
-AboutTexts aboutTexts(int type, int model);
+AboutTexts aboutTexts(sv::Brand brand, int model);
 
 class TAboutForm : public QDialog {
     Q_OBJECT
@@ -49,7 +51,7 @@ public:
                                         EditorTextHeight + VersionTextHeight + BrandTextHeight + SeriesTextHeight;
     static constexpr int SplashMilliseconds = 5000;
 
-    TAboutForm(int type, int model, QWidget* parent = nullptr);
+    TAboutForm(sv::Brand brand, int model, QWidget* parent = nullptr);
 
     // The maker's web address the link label shows and opens.
     static QUrl makerUrl();

@@ -4,14 +4,16 @@
 
 #include <QString>
 
+#include "app/brand.h"
 #include "common/file_dialogs.h"
 #include "common/prompter.h"
+#include "link/operation.h"
 #include "model/bytes.h"
 
 class EditorHost {
 public:
     virtual ~EditorHost() = default;
-    virtual int brandType() const = 0;       // Type: 2 selects "Dazarud"
+    virtual sv::Brand brand() const = 0;     // from Type, through sv::brandOf
     virtual int model() const = 0;           // Model
     virtual int userLevel() const = 0;       // 0 Basic, 1 Advanced, 2 Expert
     virtual QString projectDir() const = 0;  // ProjPath
@@ -27,10 +29,14 @@ public:
     virtual void getConfiguration() = 0;
     virtual void getUnitInformation() = 0;
     virtual void flashNewFirmware() = 0;
-    // Hand an image to the transfer engine (kind 8 standard, 9 base, 10 remote).
-    virtual void sendConfiguration(sv::CBytes image, int kind) = 0;
-    virtual void compareConfiguration(sv::CBytes image, int kind) = 0;
+    // Hand an image to the transfer engine (kind: OpSendStandard, OpSendBase or OpSendRemote).
+    virtual void sendConfiguration(sv::CBytes image, sv::Operation kind) = 0;
+    virtual void compareConfiguration(sv::CBytes image, sv::Operation kind) = 0;
 };
 
 // The brand word of every brand-dependent text.
-inline QString brandWord(int type) { return type == 2 ? QStringLiteral("Dazarud") : QStringLiteral("SondreVale"); }
+inline QString brandName(sv::Brand brand)
+{
+    const std::string_view word = sv::brandWord(brand);
+    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
+}

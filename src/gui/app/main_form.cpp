@@ -16,6 +16,8 @@
 
 #include "app/about_form.h"
 #include "app/dir_form.h"
+#include "app/project_window.h"
+#include "app/project_windows.h"
 #include "app/qt_prompter.h"
 #include "app/qt_transfer.h"
 #include "app/sel_proj_form.h"
@@ -24,7 +26,6 @@
 #include "platform/com_ports.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
-#include "standard/edit_sv_config_form.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ QAction* addItem(QMenu* menu, const QString& caption, const QString& hint, const
     if (!shortcut.isEmpty())
         a->setShortcut(shortcut);
     return a;
+}
+
+// The project window in a sub-window; nullptr for any other widget.
+ProjectWindow* projectWindowOf(const QMdiSubWindow* sub)
+{
+    return sub ? dynamic_cast<ProjectWindow*>(sub->widget()) : nullptr;
 }
 
 } // namespace
@@ -54,6 +61,9 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     runLink_ = options.link;
     transfer_ = std::make_unique<QtTransfer>(this, currentPrompter_);
     transfer_->onLinkStatus = [this](const QString& s) { panels_[1]->setText(s); };
+    transfer_->onConfigurationReceived = [this](sv::CBytes rxImage, const sv::UnitInfo& info) {
+        receiveConfiguration(rxImage, info);
+    };
 
     // Window creation: base and download directories, the port probe.
     baseDir_ = options.baseDir.isEmpty() ? sv::platform::currentDirectory() : options.baseDir;
@@ -97,7 +107,7 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::mergeMenus);
 
     if (options.splash) {
-        about_ = new TAboutForm(settings_.Type, settings_.Model, this);
+        about_ = new TAboutForm(brand(), settings_.Model, this);
         about_->runSplash();
     }
 }
@@ -213,10 +223,8 @@ void TMainForm::mergeMenus(QMdiSubWindow* active)
 {
     // The active editor's menus replace the frame's menus of the same group.
     QList<QPair<int, QMenu*>> child;
-    if (active) {
-        if (auto* sv = qobject_cast<TEditSVConfigForm*>(active->widget()))
-            child = sv->mergeMenus();
-    }
+    if (ProjectWindow* w = projectWindowOf(active))
+        child = w->mergeMenus();
     std::vector<GroupMenu> merged;
     for (const GroupMenu& m : menus_) {
         const bool replaced = std::any_of(child.begin(), child.end(), [&](const auto& c) { return c.first == m.group; });
@@ -243,7 +251,7 @@ void TMainForm::probePorts(const std::function<int(const QString&)>& probe)
 
 void TMainForm::applyBrand()
 {
-    const QString brand = brandWord(settings_.Type);
+    const QString brand = brandName(this->brand());
     setWindowTitle(brand + " Editor");
     getConfigAction_->setStatusTip("Get Configuration from the attached " + brand);
     unitInfoAction_->setStatusTip("Get Information from attached " + brand);
@@ -275,7 +283,8 @@ void TMainForm::closeEvent(QCloseEvent* e)
 {
     // Every project window asks about its unsaved work first.
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
-        if (!w->close()) {
+        ProjectWindow* project = projectWindowOf(w);
+        if ((project && !project->canClose()) || !w->close()) {
             e->ignore();
             return;
         }
@@ -300,14 +309,21 @@ QMdiSubWindow* TMainForm::addProjectWindow(QWidget* w)
     return sub;
 }
 
+void TMainForm::discardProjectWindow(QMdiSubWindow* sub)
+{
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    mdi_->removeSubWindow(sub);
+    sub->deleteLater();
+}
+
 QWidget* TMainForm::newProject(std::uint16_t kind)
 {
-    if (!sv::isStandardKind(kind))
-        return nullptr; // RF network and bridge windows come later
-    auto* form = new TEditSVConfigForm(kind, *this);
-    form->NewProject();
-    addProjectWindow(form);
-    return form;
+    ProjectWindow* window = createProjectWindow(kind, *this);
+    if (!window)
+        return nullptr; // no window for the kind yet
+    window->startNewProject();
+    addProjectWindow(window->widget());
+    return window->widget();
 }
 
 void TMainForm::FileNewClick()
@@ -337,8 +353,9 @@ QMdiSubWindow* TMainForm::findOpen(const QString& path) const
 {
     const QString wanted = QFileInfo(path).canonicalFilePath();
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
-        const QString title = w->widget() ? w->widget()->windowTitle() : QString();
-        if (!wanted.isEmpty() && QFileInfo(title).canonicalFilePath() == wanted)
+        const ProjectWindow* project = projectWindowOf(w);
+        const QString caption = project ? project->caption() : QString();
+        if (!wanted.isEmpty() && QFileInfo(caption).canonicalFilePath() == wanted)
             return w;
     }
     return nullptr;
@@ -346,15 +363,18 @@ QMdiSubWindow* TMainForm::findOpen(const QString& path) const
 
 int TMainForm::openProjectFile(const QString& path)
 {
-    std::vector<std::uint8_t> bytes;
-    if (!sv::readProjectFile(toStdString(path), bytes)) {
-        sv::errorMessage(*prompter_, "Unable to open project file");
+    const auto file = sv::readProjectFile(toStdString(path));
+    if (!file) {
+        sv::errorMessage(*prompter_, file.error().text);
         return -1;
     }
-    auto header = sv::ReadProjectHeader(bytes, *prompter_);
-    if (!header)
+    const std::vector<std::uint8_t>& bytes = *file;
+    const auto header = sv::ReadProjectHeader(bytes);
+    if (!header) {
+        sv::errorMessage(*prompter_, header.error().text);
         return -1;
-    if (!sv::openAccepts(settings_.Model, header->kind) || !sv::isStandardKind(header->kind))
+    }
+    if (!sv::openAccepts(settings_.Model, header->kind) || !hasProjectWindow(header->kind))
         return -1; // not offered under this Model, or no window for the kind yet: nothing happens
 
     // A project that is already open is shown, not loaded twice.
@@ -362,15 +382,14 @@ int TMainForm::openProjectFile(const QString& path)
         mdi_->setActiveSubWindow(open);
         return 0;
     }
-    auto* form = new TEditSVConfigForm(header->kind, *this);
-    form->setCaption(path);
-    QMdiSubWindow* sub = addProjectWindow(form);
-    const int rc = form->OpenProject(bytes, *header);
-    if (rc != 0) {
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        mdi_->removeSubWindow(sub);
-        sub->deleteLater();
-    }
+    ProjectWindow* window = createProjectWindow(header->kind, *this);
+    if (!window)
+        return -1;
+    window->setCaption(path);
+    QMdiSubWindow* sub = addProjectWindow(window->widget());
+    const int rc = window->loadProject(bytes, *header);
+    if (rc != 0)
+        discardProjectWindow(sub);
     return rc;
 }
 
@@ -382,11 +401,36 @@ void TMainForm::UploadProjectClick() { transfer_->engine().GetConfiguration(); }
 void TMainForm::CheckApplicationClick() { transfer_->engine().GetUnitInformation(); }
 void TMainForm::FlashNewAppClick() { transfer_->engine().FlashNewApp(); }
 
-void TMainForm::sendConfiguration(sv::CBytes image, int kind) { transfer_->engine().SendConfiguration(image, kind); }
+void TMainForm::sendConfiguration(sv::CBytes image, sv::Operation kind)
+{
+    transfer_->engine().SendConfiguration(image, kind);
+}
 
-void TMainForm::compareConfiguration(sv::CBytes image, int kind)
+void TMainForm::compareConfiguration(sv::CBytes image, sv::Operation kind)
 {
     transfer_->engine().CompareConfiguration(image, kind);
+}
+
+void TMainForm::receiveConfiguration(sv::CBytes rxImage, const sv::UnitInfo& info)
+{
+    // A remote unit joins the most recently created window that takes it.
+    if (!info.isBaseUnit()) {
+        const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            ProjectWindow* w = projectWindowOf(*it);
+            if (w && w->acceptsUpload(info)) {
+                w->takeUpload(rxImage, info);
+                return;
+            }
+        }
+    }
+    // A base unit, or a remote with no window to join: a new RF network.
+    ProjectWindow* window = createProjectWindow(sv::ProjectKind::RfNetwork, *this);
+    if (!window)
+        return; // no window for the kind yet: the configuration goes nowhere
+    QMdiSubWindow* sub = addProjectWindow(window->widget());
+    if (window->startFromUpload(rxImage, info) != 0)
+        discardProjectWindow(sub);
 }
 
 // --- Options --------------------------------------------------------------------
@@ -454,6 +498,6 @@ void TMainForm::DefaultOptionsClick()
 void TMainForm::HelpAbout()
 {
     if (!about_)
-        about_ = new TAboutForm(settings_.Type, settings_.Model, this);
+        about_ = new TAboutForm(brand(), settings_.Model, this);
     about_->showAbout();
 }

@@ -13,6 +13,7 @@
 #include "app/main_rules.h"
 #include "app/settings.h"
 #include "app/startup_flags.h"
+#include "link/unit_info.h"
 
 class QActionGroup;
 class QLabel;
@@ -20,7 +21,6 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class TAboutForm;
-class TEditSVConfigForm;
 class QtTransfer;
 
 class TMainForm : public QMainWindow, public EditorHost {
@@ -38,7 +38,7 @@ public:
     ~TMainForm() override;
 
     // EditorHost
-    int brandType() const override { return settings_.Type; }
+    sv::Brand brand() const override { return sv::brandOf(settings_.Type); }
     int model() const override { return settings_.Model; }
     int userLevel() const override { return userLevel_; }
     QString projectDir() const override;
@@ -52,8 +52,8 @@ public:
     void getConfiguration() override { UploadProjectClick(); }
     void getUnitInformation() override { CheckApplicationClick(); }
     void flashNewFirmware() override { FlashNewAppClick(); }
-    void sendConfiguration(sv::CBytes image, int kind) override;
-    void compareConfiguration(sv::CBytes image, int kind) override;
+    void sendConfiguration(sv::CBytes image, sv::Operation kind) override;
+    void compareConfiguration(sv::CBytes image, sv::Operation kind) override;
     QtTransfer* transfer() const { return transfer_.get(); }
 
     // Handlers of the menu items.
@@ -77,6 +77,9 @@ public:
     QWidget* newProject(std::uint16_t kind);
     // File/Open of one path; the window's result, or -1.
     int openProjectFile(const QString& path);
+    // Get Configuration's end: the receive image and the unit information go
+    // to an open window that takes them, or to a new RF network window.
+    void receiveConfiguration(sv::CBytes rxImage, const sv::UnitInfo& info);
 
     // For tests and other windows.
     void setPrompter(sv::Prompter* p) { prompter_ = p ? p : ownPrompter_.get(); }
@@ -104,6 +107,7 @@ private:
     void applyBrand();
     void mergeMenus(QMdiSubWindow* active);
     QMdiSubWindow* addProjectWindow(QWidget* w);
+    void discardProjectWindow(QMdiSubWindow* sub);
     QMdiSubWindow* findOpen(const QString& path) const;
     void restartLink();
 

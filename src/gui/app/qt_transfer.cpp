@@ -87,3 +87,9 @@ void QtTransfer::handOverConfiguration(sv::CBytes rxImage, const sv::UnitInfo& i
     if (onConfigurationReceived)
         onConfigurationReceived(rxImage, info);
 }
+
+void QtTransfer::operationEnded(sv::Operation op, const sv::Outcome& outcome)
+{
+    if (onOperationEnded)
+        onOperationEnded(op, outcome);
+}

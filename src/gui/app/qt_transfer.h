@@ -26,6 +26,8 @@ public:
     // Where status panel 1 goes, and where a received RF configuration goes.
     std::function<void(const QString&)> onLinkStatus;
     std::function<void(sv::CBytes, const sv::UnitInfo&)> onConfigurationReceived;
+    // How each operation ended, for whoever waits on it.
+    std::function<void(sv::Operation, const sv::Outcome&)> onOperationEnded;
     // Tests: instead of a modal progress window (nullptr = the real window).
     TProgressForm* progressForm() const { return progress_; }
 
@@ -39,6 +41,7 @@ public:
     void setLinkStatus(const std::string& text) override;
     void showUnitInformation(const sv::UnitInfo& info) override;
     void handOverConfiguration(sv::CBytes rxImage, const sv::UnitInfo& info) override;
+    void operationEnded(sv::Operation op, const sv::Outcome& outcome) override;
 
 private:
     QWidget* window_;

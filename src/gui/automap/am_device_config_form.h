@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "controls/port_dialog_widgets.h"
 #include "model/automap_rules.h"
-#include "standard/port_dialog_widgets.h"
 
 class QButtonGroup;
 class QGroupBox;

@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "controls/port_dialog_widgets.h"
 #include "model/automap_rules.h"
-#include "standard/port_dialog_widgets.h"
 
 class QLabel;
 class QPushButton;

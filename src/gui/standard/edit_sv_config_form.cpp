@@ -82,7 +82,7 @@ QMdiSubWindow* TEditSVConfigForm::addToMdiArea(QMdiArea* area, TEditSVConfigForm
 
 void TEditSVConfigForm::buildControls()
 {
-    const QString brand = brandWord(host_.brandType());
+    const QString brand = brandName(host_.brand());
 
     descEdit_ = new QLineEdit(this);
     descEdit_->setObjectName("DescEdit");
@@ -180,7 +180,7 @@ void TEditSVConfigForm::buildControls()
 
 void TEditSVConfigForm::buildMenus()
 {
-    const QString brand = brandWord(host_.brandType());
+    const QString brand = brandName(host_.brand());
     auto item = [this](QMenu* menu, const QString& name, const QString& text) {
         QAction* a = menu->addAction(text);
         a->setObjectName(name);
@@ -257,12 +257,15 @@ int TEditSVConfigForm::OpenProject(const QString& path, const std::vector<std::u
 
 int TEditSVConfigForm::OpenProject(const std::vector<std::uint8_t>& fileBytes, const sv::ProjectHeader& header)
 {
-    if (sv::LoadStandardProject(fileBytes, header, project_, host_.prompter()) != 0) {
+    auto loaded = sv::LoadStandardProject(fileBytes, header);
+    if (!loaded) {
+        sv::errorMessage(host_.prompter(), loaded.error().text);
         // The caller closes the window: asking to save the remains of a broken
         // file could overwrite that file, so the close goes without a question.
         closeApproved_ = true;
         return -1;
     }
+    project_ = std::move(*loaded);
     ShowProject();
     return 0;
 }
@@ -522,7 +525,7 @@ void TEditSVConfigForm::ShowDataMapListing(bool print)
 {
     TViewSEDataMapForm form(sv::MakeListingSource(project_.config, sv::CaptionFileName(caption_)),
                             print ? TViewSEDataMapForm::Mode::Print : TViewSEDataMapForm::Mode::Display,
-                            host_.brandType() == 2, host_.prompter(), this);
+                            host_.brand(), host_.prompter(), this);
     form.exec();
 }
 

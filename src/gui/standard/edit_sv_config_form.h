@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/project_window.h"
 #include "model/project_file.h"
 #include "model/standard_rules.h"
 
@@ -25,7 +26,7 @@ class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 
-class TEditSVConfigForm : public QWidget {
+class TEditSVConfigForm : public QWidget, public ProjectWindow {
     Q_OBJECT
 public:
     // `kind` is the ProjectKind 0x4703 (D/E), 0x4704 (D/P) or 0x4705 (E/P); any
@@ -45,18 +46,24 @@ public:
     int OpenProject(const QString& path, const std::vector<std::uint8_t>& fileBytes, const sv::ProjectHeader& header);
     void ShowProject();
 
+    // ProjectWindow
+    QWidget* widget() override { return this; }
+    void startNewProject() override { NewProject(); }
+    int loadProject(const std::vector<std::uint8_t>& fileBytes, const sv::ProjectHeader& header) override
+    {
+        return OpenProject(fileBytes, header);
+    }
     // The full path of the project file, or "Untitled"; the window title follows it.
-    QString caption() const;
-    void setCaption(const QString& caption);
-
+    QString caption() const override;
+    void setCaption(const QString& caption) override;
     // "&File" in group 0 and "&Transfer" in group 2, merged into the main
     // window's menu bar while this window is active. The window owns them.
-    QList<QPair<int, QMenu*>> mergeMenus() const;
-
+    QList<QPair<int, QMenu*>> mergeMenus() const override;
     // Asks "Save it?" when the project is modified. False keeps the window
     // open. Once it answered true, closing the window does not ask again until
     // the project is edited.
-    bool canClose();
+    bool canClose() override;
+    // A received configuration keeps ProjectWindow's refusal: no unit sends a standard project back.
 
     std::uint16_t kind() const { return project_.kind; }
     sv::StandardProject& project() { return project_; }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "controls/port_dialog_widgets.h"
 #include "model/routing_rules.h"
-#include "standard/port_dialog_widgets.h"
 #include "standard/routing_list_base.h"
 
 class QButtonGroup;

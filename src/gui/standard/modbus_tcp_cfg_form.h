@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "standard/port_dialog_widgets.h"
+#include "controls/port_dialog_widgets.h"
 
 class QLabel;
 class QPushButton;

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "controls/port_dialog_widgets.h"
 #include "model/routing_rules.h"
-#include "standard/port_dialog_widgets.h"
 
 class QPushButton;
 class QTreeWidget;

@@ -15,7 +15,7 @@
 
 #include "datamap/page_layout.h"
 #include "model/standard_rules.h"
-#include "standard/listing_printer.h"
+#include "print/listing_printer.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ TViewSEDataMapForm::PrintDialog TViewSEDataMapForm::setPrintDialog(PrintDialog d
     return old;
 }
 
-TViewSEDataMapForm::TViewSEDataMapForm(sv::ListingSource source, Mode mode, bool dazarud, sv::Prompter& prompter,
+TViewSEDataMapForm::TViewSEDataMapForm(sv::ListingSource source, Mode mode, sv::Brand brand, sv::Prompter& prompter,
                                        QWidget* parent)
-    : QDialog(parent), listing_(std::move(source)), mode_(mode), dazarud_(dazarud), prompter_(prompter)
+    : QDialog(parent), listing_(std::move(source)), mode_(mode), brand_(brand), prompter_(prompter)
 {
     setObjectName("ViewSEDataMapForm");
     setWindowTitle("View Data Map");
@@ -92,7 +92,7 @@ int TViewSEDataMapForm::exec()
 
 bool TViewSEDataMapForm::PrintButtonClick()
 {
-    const sv::PrintHeading heading = sv::MakePrintHeading(listing_.source(), dazarud_);
+    const sv::PrintHeading heading = sv::MakePrintHeading(listing_.source(), brand_ == sv::Brand::Dazarud);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(ListingText(sv::PrintDocumentTitle(heading.fileName, heading.dazarud)));
     // In print mode the window itself is never shown.

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app/brand.h"
 #include "common/prompter.h"
 #include "datamap/standard_listing.h"
 
@@ -27,9 +28,9 @@ public:
     static PrintDialog setPrintDialog(PrintDialog dialog);
 
     // `source` holds the file name part of the caption, copies of the port
-    // blocks, the PortSummary records and the DataMapBlock. `dazarud` follows
-    // the brand setting of the printed texts.
-    TViewSEDataMapForm(sv::ListingSource source, Mode mode, bool dazarud, sv::Prompter& prompter,
+    // blocks, the PortSummary records and the DataMapBlock. `brand` chooses
+    // the printed brand texts.
+    TViewSEDataMapForm(sv::ListingSource source, Mode mode, sv::Brand brand, sv::Prompter& prompter,
                        QWidget* parent = nullptr);
 
     // Display mode: the listing, modal, until Ok. Print mode: the print dialog
@@ -51,7 +52,7 @@ public slots:
 private:
     sv::StandardListing listing_;
     Mode mode_;
-    bool dazarud_;
+    sv::Brand brand_;
     sv::Prompter& prompter_;
 
     QPlainTextEdit* memo_ = nullptr;

@@ -1,4 +1,4 @@
-#include "standard/port_dialog_widgets.h"
+#include "controls/port_dialog_widgets.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
-// What the Modbus TCP, DF1 and DeviceNet Slave dialogs and the IP address
-// routing dialogs share: the Ok / Cancel / close-question flow around their
+// What the port dialogs, the routing dialogs and the auto-mapping dialogs of
+// every project kind share: the Ok / Cancel / close-question flow around their
 // copies, and small builders for headings, radio groups and numeric edits.
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "standard/listing_printer.h"
+#include "print/listing_printer.h"
 
 #include <QFontDatabase>
 #include <QPagedPaintDevice>

@@ -1,0 +1,196 @@
+#include "device_list_file.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace sv {
+
+namespace {
+
+constexpr std::size_t OldModuleSize = 102;
+
+// A 102-byte module record in the 86-byte form: the name keeps 16 characters,
+// each 10-byte item gains a file number of 0.
+bool convertOldModule(CBytes old, MapModule& m)
+{
+    m.bytes.fill(0);
+    std::copy_n(old.begin(), 16, m.bytes.begin());
+    putLe16(m.bytes, MapModuleOff::Marker, le16(old, 16));
+    putLe16(m.bytes, MapModuleOff::Word34, le16(old, 18));
+    m.bytes[MapModuleOff::Byte36] = old[20];
+    const std::uint8_t items = old[21];
+    if (items > MaxItems)
+        return false;
+    m.bytes[MapModuleOff::ItemCount] = items;
+    for (std::size_t k = 0; k < items; ++k) {
+        CBytes o = old.subspan(22 + 10 * k, 10);
+        Bytes n = Bytes(m.bytes).subspan(MapModuleOff::Items + MapItemOff::Size * k, MapItemOff::Size);
+        n[0] = o[0];
+        n[1] = o[1];
+        putLe16(n, 2, 0);
+        putLe16(n, 4, le16(o, 2));
+        n[6] = o[4];
+        putLe16(n, 7, le16(o, 5));
+        n[9] = o[7];
+        putLe16(n, 10, le16(o, 8));
+    }
+    return true;
+}
+
+} // namespace
+
+bool hasOldModuleRecords(std::uint16_t version) { return version >= 101 && version <= 103; }
+
+SectionResult readDevice(ByteReader& r, std::uint16_t version, MapDevice& d)
+{
+    if (!r.read(d.bytes))
+        return SectionResult::EndOfFile;
+    const std::uint8_t modules = d.bytes[MapDeviceOff::ModuleCount];
+    if (modules > MaxModules)
+        return SectionResult::Malformed;
+    d.modules.assign(modules, MapModule{});
+    const bool old = hasOldModuleRecords(version);
+    for (MapModule& m : d.modules) {
+        if (old) {
+            std::array<std::uint8_t, OldModuleSize> record{};
+            if (!r.read(record))
+                return SectionResult::EndOfFile;
+            if (!convertOldModule(record, m))
+                return SectionResult::Malformed;
+        } else {
+            if (!r.read(m.bytes))
+                return SectionResult::EndOfFile;
+            if (m.itemCount() > MaxItems)
+                return SectionResult::Malformed;
+        }
+    }
+    return SectionResult::Ok;
+}
+
+void writeDevice(ByteWriter& w, const MapDevice& d)
+{
+    std::array<std::uint8_t, MapDeviceOff::Size> rec = d.bytes;
+    rec[MapDeviceOff::ModuleCount] = static_cast<std::uint8_t>(std::min(d.modules.size(), MaxModules));
+    w.bytes(rec);
+    for (std::size_t i = 0; i < rec[MapDeviceOff::ModuleCount]; ++i)
+        w.bytes(d.modules[i].bytes);
+}
+
+SectionResult readDeviceListSections(ByteReader& r, std::uint16_t version, const DeviceListLimits& limits,
+                                     std::span<DeviceList> lists)
+{
+    const std::size_t numbers = std::min(limits.lists, lists.size());
+    while (r.tag(TagDeviceList)) {
+        std::int32_t number = 0;
+        if (!r.i32(number))
+            return SectionResult::EndOfFile;
+        if (number >= 0 && static_cast<std::size_t>(number) >= numbers)
+            break;
+        DeviceList& list = lists[static_cast<std::size_t>(std::max(number, 0))];
+        std::uint8_t n = 0;
+        if (!r.u8(n))
+            return SectionResult::EndOfFile;
+        if (n > limits.devicesPerList)
+            return SectionResult::Malformed;
+        std::vector<MapDevice> devices;
+        devices.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            MapDevice d;
+            const SectionResult res = readDevice(r, version, d);
+            if (res == SectionResult::Malformed)
+                return res;
+            if (res == SectionResult::EndOfFile) {
+                list.devices = std::move(devices); // the devices read in full
+                return res;
+            }
+            devices.push_back(std::move(d));
+        }
+        list.devices = std::move(devices);
+    }
+    return SectionResult::Ok;
+}
+
+void writeDeviceListSection(ByteWriter& w, std::int32_t number, const DeviceList& list, std::size_t devicesPerList)
+{
+    const std::size_t count = std::min(list.devices.size(), devicesPerList);
+    w.u16(TagDeviceList);
+    w.i32(number);
+    w.u8(static_cast<std::uint8_t>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        writeDevice(w, list.devices[i]);
+}
+
+SectionResult readDeviceSlotSections(ByteReader& r, std::uint16_t version, std::size_t devicesPerList,
+                                     DeviceList& list)
+{
+    while (r.tag(TagDevice)) {
+        std::int32_t slot = 0;
+        if (!r.i32(slot))
+            return SectionResult::EndOfFile;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= devicesPerList)
+            return SectionResult::Malformed;
+        MapDevice d;
+        const SectionResult res = readDevice(r, version, d);
+        if (res != SectionResult::Ok)
+            return res;
+        if (static_cast<std::size_t>(slot) < list.devices.size())
+            list.devices[static_cast<std::size_t>(slot)] = std::move(d);
+    }
+    return SectionResult::Ok;
+}
+
+void writeDeviceSlotSections(ByteWriter& w, const DeviceList& list, std::size_t devicesPerList)
+{
+    const std::size_t count = std::min(list.devices.size(), devicesPerList);
+    for (std::size_t i = 0; i < count; ++i) {
+        w.u16(TagDevice);
+        w.i32(static_cast<std::int32_t>(i));
+        writeDevice(w, list.devices[i]);
+    }
+}
+
+SectionResult readDescriptorSection(ByteReader& r, std::span<PortDescriptor> descriptors)
+{
+    if (!r.tag(TagDescriptors))
+        return SectionResult::Ok;
+    std::vector<std::uint8_t> all(descriptors.size() * PortDescriptorSize);
+    if (!r.read(all))
+        return SectionResult::Malformed;
+    for (std::size_t i = 0; i < descriptors.size(); ++i)
+        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(i * PortDescriptorSize), PortDescriptorSize,
+                    descriptors[i].begin());
+    return SectionResult::Ok;
+}
+
+void writeDescriptorSection(ByteWriter& w, std::span<const PortDescriptor> descriptors)
+{
+    w.u16(TagDescriptors);
+    for (const PortDescriptor& d : descriptors)
+        w.bytes(d);
+}
+
+SectionResult readDeviceSections(ByteReader& r, std::uint16_t version, const DeviceListLimits& limits,
+                                 std::span<DeviceList> lists, std::span<PortDescriptor> descriptors)
+{
+    SectionResult res = readDeviceListSections(r, version, limits, lists);
+    if (res == SectionResult::Ok && !lists.empty())
+        res = readDeviceSlotSections(r, version, limits.devicesPerList, lists[0]);
+    if (res == SectionResult::Ok)
+        res = readDescriptorSection(r, descriptors);
+    return res;
+}
+
+void writeDeviceSections(ByteWriter& w, const DeviceListLimits& limits, std::span<const DeviceList> lists,
+                         std::span<const PortDescriptor> descriptors)
+{
+    const std::size_t count = std::min(limits.lists, lists.size());
+    for (std::size_t i = 0; i < count; ++i)
+        writeDeviceListSection(w, static_cast<std::int32_t>(i), lists[i], limits.devicesPerList);
+    if (count > 0)
+        writeDeviceSlotSections(w, lists[0], limits.devicesPerList);
+    writeDescriptorSection(w, descriptors);
+}
+
+} // namespace sv

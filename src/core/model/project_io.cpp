@@ -1,0 +1,92 @@
+#include "project_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace sv {
+
+Result<std::vector<std::uint8_t>> readProjectFile(const std::filesystem::path& path)
+{
+    const LoadError cannotOpen = loadError("Unable to open project file");
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return cannotOpen; // a folder opens as a stream on some systems and reads as an empty file
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return cannotOpen;
+    std::vector<std::uint8_t> out;
+    char buf[65536];
+    while (in) {
+        in.read(buf, sizeof buf);
+        out.insert(out.end(), buf, buf + in.gcount());
+        if (out.size() > MaxProjectFileSize)
+            break;
+    }
+    if (in.bad())
+        return cannotOpen;
+    return out;
+}
+
+WriteFailure writeFileReplacing(const std::filesystem::path& path, CBytes data)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (fs::is_directory(path, ec))
+        return WriteFailure::Replace;
+
+    fs::path temp;
+    std::FILE* f = nullptr;
+    for (int i = 0; i < 100 && !f; ++i) {
+        temp = dir / ("." + path.filename().string() + ".saving" + std::to_string(i));
+        f = std::fopen(temp.string().c_str(), "wbx");
+        if (!f && errno != EEXIST)
+            return WriteFailure::Create;
+    }
+    if (!f)
+        return WriteFailure::Create;
+
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = std::fflush(f) == 0 && ok;
+#if defined(_WIN32)
+    ok = ok && _commit(_fileno(f)) == 0;
+#else
+    ok = ok && fsync(fileno(f)) == 0;
+#endif
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        fs::remove(temp, ec);
+        return WriteFailure::Write;
+    }
+    // Keep the permissions of the file being replaced.
+    fs::file_status old = fs::status(path, ec);
+    if (!ec && fs::exists(old))
+        fs::permissions(temp, old.permissions(), ec);
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return WriteFailure::Replace;
+    }
+    return WriteFailure::None;
+}
+
+void reportWriteFailure(WriteFailure f, Prompter& prompter)
+{
+    switch (f) {
+    case WriteFailure::None: break;
+    case WriteFailure::Create: errorMessage(prompter, "Unable to create Project File!"); break;
+    case WriteFailure::Write: errorMessage(prompter, "Unable to write to Project File!"); break;
+    case WriteFailure::Replace: errorMessage(prompter, "Unable to save Project File!"); break;
+    }
+}
+
+} // namespace sv

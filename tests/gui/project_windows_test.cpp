@@ -1,0 +1,281 @@
+// Project windows by kind: the table the main window makes them through, and
+// what the main window asks of any project window (open, menus, close
+// question, the hand-over of a received configuration), seen through a
+// stand-in window for a kind that has no editor of its own yet.
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/main_form.h"
+#include "app/project_window.h"
+#include "app/project_windows.h"
+#include "app/qt_transfer.h"
+#include "fake_prompter.h"
+#include "model/project_file.h"
+#include "project_bytes.h"
+#include "standard/edit_sv_config_form.h"
+
+using sv::test::FakePrompter;
+
+namespace {
+
+// What every stand-in window was asked, in order.
+struct Calls {
+    QStringList log;
+    bool closeAnswer = true;
+    bool takesRemotes = true;
+    int fillResult = 0;
+};
+
+class StandInWindow : public QWidget, public ProjectWindow {
+public:
+    StandInWindow(QString name, Calls& calls) : name_(std::move(name)), calls_(calls), menu_(new QMenu("&File", this))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle("Untitled");
+    }
+    QWidget* widget() override { return this; }
+    void startNewProject() override { note("new"); }
+    int loadProject(const std::vector<std::uint8_t>& bytes, const sv::ProjectHeader& header) override
+    {
+        note(QString("load %1 %2 bytes as %3").arg(header.kind, 0, 16).arg(bytes.size()).arg(caption_));
+        return 0;
+    }
+    QString caption() const override { return caption_; }
+    void setCaption(const QString& c) override
+    {
+        caption_ = c;
+        setWindowTitle(c);
+    }
+    bool canClose() override
+    {
+        note("close?");
+        return calls_.closeAnswer;
+    }
+    QList<QPair<int, QMenu*>> mergeMenus() const override { return {{0, menu_}}; }
+    bool acceptsUpload(const sv::UnitInfo& info) const override { return calls_.takesRemotes && !info.isBaseUnit(); }
+    int takeUpload(sv::CBytes rx, const sv::UnitInfo& info) override
+    {
+        note(QString("add remote %1 bytes, role %2").arg(rx.size()).arg(info.unitRole()));
+        return 0;
+    }
+    int startFromUpload(sv::CBytes rx, const sv::UnitInfo& info) override
+    {
+        note(QString("from upload %1 bytes, role %2").arg(rx.size()).arg(info.unitRole()));
+        return calls_.fillResult;
+    }
+    QMenu* menu() const { return menu_; }
+
+private:
+    void note(const QString& what) { calls_.log << name_ + ": " + what; }
+
+    QString name_;
+    QString caption_ = "Untitled";
+    Calls& calls_;
+    QMenu* menu_;
+};
+
+// Puts `creator` in the table for `kind` while it lives.
+class KindSwap {
+public:
+    KindSwap(std::uint16_t kind, ProjectWindowCreator creator)
+        : kind_(kind), old_(setProjectWindowCreator(kind, std::move(creator)))
+    {
+    }
+    ~KindSwap() { setProjectWindowCreator(kind_, std::move(old_)); }
+
+private:
+    std::uint16_t kind_;
+    ProjectWindowCreator old_;
+};
+
+// Stand-ins for `kind` while it lives, named w1, w2, ... in the order made.
+class StandInKind {
+public:
+    StandInKind(std::uint16_t kind, Calls& calls)
+        : swap_(kind, [&calls, this](std::uint16_t, EditorHost&) -> ProjectWindow* {
+              return new StandInWindow(QString("w%1").arg(++made_), calls);
+          })
+    {
+    }
+    int made() const { return made_; }
+
+private:
+    int made_ = 0;
+    KindSwap swap_;
+};
+
+TMainForm::Options options()
+{
+    TMainForm::Options o;
+    o.baseDir = "/work/base";
+    o.probe = [](const QString&) { return 0; };
+    o.link = false;
+    return o;
+}
+
+QString writeFile(const QString& name, const std::vector<std::uint8_t>& bytes)
+{
+    const QString dir = qEnvironmentVariable("SV_TEST_TMP") + "/project_windows";
+    std::filesystem::create_directories(dir.toStdString());
+    const QString path = dir + "/" + name;
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+sv::UnitInfo unit(std::uint16_t role)
+{
+    sv::UnitInfo info;
+    info.setProductCode(0x0101);
+    info.setUnitRole(role);
+    return info;
+}
+
+} // namespace
+
+class ProjectWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Morwen-Ax", "Editor");
+        s.clear();
+        s.setValue("SondreVale/PromptOnOpen", 0); // Model stays 1: all five kinds
+    }
+
+    void tableHoldsTheStandardKindsOnly_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("standard");
+        QTest::newRow("D/E") << int(sv::ProjectKind::StandardDE) << true;
+        QTest::newRow("D/P") << int(sv::ProjectKind::StandardDP) << true;
+        QTest::newRow("E/P") << int(sv::ProjectKind::StandardEP) << true;
+        QTest::newRow("RF network") << int(sv::ProjectKind::RfNetwork) << false;
+        QTest::newRow("Profibus bridge") << int(sv::ProjectKind::ProfibusBridge) << false;
+        QTest::newRow("unknown") << 0x4706 << false;
+    }
+
+    void tableHoldsTheStandardKindsOnly()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, standard);
+        const auto k = static_cast<std::uint16_t>(kind);
+        QCOMPARE(hasProjectWindow(k), standard);
+
+        TMainForm f(options());
+        std::unique_ptr<ProjectWindow> made(createProjectWindow(k, f));
+        QCOMPARE(made != nullptr, standard);
+        QCOMPARE(f.newProject(k) != nullptr, standard);
+        QCOMPARE(f.mdiArea()->subWindowList().size(), standard ? 1 : 0);
+        if (!standard)
+            return;
+        auto* form = qobject_cast<TEditSVConfigForm*>(made->widget());
+        QVERIFY(form);
+        QCOMPARE(form->kind(), k); // the kind reaches the window
+        QCOMPARE(made->caption(), QString("Untitled"));
+
+        // File/Open of a file of the kind comes through the table and loads it.
+        sv::StandardProject project;
+        project.kind = k;
+        project.config.description = "Boiler";
+        const QString path = writeFile("standard.prj", sv::SerializeStandardProject(project));
+        {
+            KindSwap none(k, {});
+            QCOMPARE(f.openProjectFile(path), -1);
+            QCOMPARE(f.mdiArea()->subWindowList().size(), 1);
+        }
+        QCOMPARE(f.openProjectFile(path), 0);
+        QCOMPARE(f.mdiArea()->subWindowList().size(), 2);
+        auto* opened = qobject_cast<TEditSVConfigForm*>(f.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(opened);
+        QCOMPARE(opened->caption(), path);
+        QCOMPARE(opened->kind(), k);
+        QCOMPARE(opened->project().config.description, std::string("Boiler"));
+    }
+
+    // A kind whose window is in the table is created, opened, merged and asked
+    // on close through ProjectWindow alone.
+    void mainWindowServesAnyKindInTheTable()
+    {
+        const QString path = writeFile("bridge.prj", sv::test::FileBytes().header(0x4702).zeros(20).b);
+        {
+            // No window for the kind: nothing opens and nothing is said, as before.
+            TMainForm f(options());
+            FakePrompter pr;
+            f.setPrompter(&pr);
+            QCOMPARE(f.openProjectFile(path), -1);
+            QCOMPARE(f.newProject(sv::ProjectKind::ProfibusBridge), nullptr);
+            QVERIFY(f.mdiArea()->subWindowList().isEmpty());
+            QVERIFY(pr.shown.empty());
+            f.setPrompter(nullptr);
+        }
+        Calls calls;
+        StandInKind bridge(sv::ProjectKind::ProfibusBridge, calls);
+        TMainForm f(options());
+        QVERIFY(f.newProject(sv::ProjectKind::ProfibusBridge));
+        QCOMPARE(f.openProjectFile(path), 0);
+        QCOMPARE(f.openProjectFile(path), 0); // found by its caption: not loaded twice
+        QCOMPARE(bridge.made(), 2);
+        QCOMPARE(calls.log, (QStringList{"w1: new", "w2: load 4702 36 bytes as " + path}));
+
+        // The active window's File menu stands in for the frame's.
+        auto* active = dynamic_cast<StandInWindow*>(f.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(active);
+        QCOMPARE(f.menuBar()->actions().value(0)->menu(), active->menu());
+        QCOMPARE(f.menuBar()->actions().size(), 5);
+
+        // Closing the main window asks every project window; a refusal keeps all open.
+        calls.log.clear();
+        calls.closeAnswer = false;
+        QVERIFY(!f.close());
+        QCOMPARE(calls.log, QStringList{"w1: close?"});
+        QCOMPARE(f.mdiArea()->subWindowList().size(), 2);
+        calls.closeAnswer = true;
+        QVERIFY(f.close());
+    }
+
+    // Get Configuration's end, as the transfer engine hands it over.
+    void receivedConfigurationGoesToAnRfWindow()
+    {
+        const std::vector<std::uint8_t> rx(300, 0x5A);
+        TMainForm f(options());
+        f.newProject(sv::ProjectKind::StandardDE); // refuses every upload
+        QtTransfer& transfer = *f.transfer();
+
+        // No RF network window yet: the configuration goes nowhere, as before.
+        transfer.handOverConfiguration(rx, unit(1));
+        transfer.handOverConfiguration(rx, unit(0));
+        QCOMPARE(f.mdiArea()->subWindowList().size(), 1);
+
+        Calls calls;
+        StandInKind rf(sv::ProjectKind::RfNetwork, calls);
+        // A remote with no window to join starts a new network; a base always does.
+        transfer.handOverConfiguration(rx, unit(0));
+        transfer.handOverConfiguration(rx, unit(1));
+        // Later remotes join the most recently created window that takes them.
+        transfer.handOverConfiguration(rx, unit(2));
+        QCOMPARE(calls.log, (QStringList{"w1: from upload 300 bytes, role 0", "w2: from upload 300 bytes, role 1",
+                                         "w2: add remote 300 bytes, role 2"}));
+        QCOMPARE(f.mdiArea()->subWindowList().size(), 3);
+
+        // A window that cannot fill itself goes away again.
+        calls.log.clear();
+        calls.takesRemotes = false;
+        calls.fillResult = -1;
+        transfer.handOverConfiguration(rx, unit(0));
+        QCOMPARE(calls.log, QStringList{"w3: from upload 300 bytes, role 0"});
+        QTRY_COMPARE(f.mdiArea()->subWindowList().size(), 3);
+    }
+};
+
+QTEST_MAIN(ProjectWindowsTest)
+#include "project_windows_test.moc"
