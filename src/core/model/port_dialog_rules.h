@@ -30,6 +30,7 @@ struct PortValueRange {
     bool contains(std::int64_t v) const { return v >= min && v <= max; }
     // A NaN or infinite value is outside every range.
     bool containsReal(long double v) const { return v >= min && v <= max; }
+    bool operator==(const PortValueRange&) const = default;
 };
 
 bool isStandardDialogKind(std::uint16_t kind);
