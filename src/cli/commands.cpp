@@ -11,6 +11,7 @@
 #include "model/project_io.h"
 #include "model/standard_project.h"
 #include "project_view.h"
+#include "rf/rf_project.h"
 #include "tree_text.h"
 
 namespace svcfg {
@@ -37,10 +38,10 @@ std::optional<OpenedProject> openProject(const std::filesystem::path& path, sv::
     return OpenedProject{std::move(*bytes), *header};
 }
 
-// Why this version cannot go on with a file of this kind; empty for the standard kinds.
+// Why this version cannot go on with a file of this kind; empty for the standard and RF kinds.
 std::string unsupportedKind(std::uint16_t kind, const char* doing)
 {
-    if (sv::isStandardKind(kind))
+    if (sv::isStandardKind(kind) || kind == sv::ProjectKind::RfNetwork)
         return {};
     std::string_view name = sv::projectKindName(kind);
     if (name.empty())
@@ -56,6 +57,19 @@ int save(const std::filesystem::path& file, sv::StandardProject& project, std::u
     return sv::SaveStandardProject(file, project, prompter, editorNumber) == 0 ? ExitOk : ExitFailed;
 }
 
+int save(const std::filesystem::path& file, sv::RfNetwork& network, std::uint16_t editorNumber,
+         sv::Prompter& prompter)
+{
+    return sv::SaveRfProject(file, network, prompter, editorNumber) == 0 ? ExitOk : ExitFailed;
+}
+
+// A file that already has the current version keeps its editor number, so
+// converting it again changes nothing; an older file is written by this editor.
+std::uint16_t convertedEditorNumber(const sv::ProjectHeader& header)
+{
+    return header.version == sv::ProjectVersion ? header.editorNumber : sv::thisEditorNumber();
+}
+
 void emit(const Tree& tree, OutputForm form, std::ostream& out)
 {
     if (form == OutputForm::Json)
@@ -69,6 +83,11 @@ void emit(const Tree& tree, OutputForm form, std::ostream& out)
 
 int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter)
 {
+    if (kindName == RfKindName) {
+        // The network a new RF window starts with.
+        sv::RfNetwork network;
+        return save(file, network, sv::thisEditorNumber(), prompter);
+    }
     const auto kind = sv::standardKindFromName(kindName);
     if (!kind)
         return ExitUsage;
@@ -92,6 +111,16 @@ int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& ou
         return ExitFailed;
     }
 
+    if (header.kind == sv::ProjectKind::RfNetwork) {
+        auto project = sv::LoadRfProject(opened->bytes, header);
+        if (!project) {
+            sv::errorMessage(prompter, project.error().text);
+            return ExitFailed;
+        }
+        emit(rfProjectTree(*project), form, out);
+        return ExitOk;
+    }
+
     auto project = sv::LoadStandardProject(opened->bytes, header);
     if (!project) {
         sv::errorMessage(prompter, project.error().text);
@@ -113,16 +142,22 @@ int runConvert(const std::filesystem::path& in, const std::filesystem::path& out
         return ExitFailed;
     }
 
+    if (header.kind == sv::ProjectKind::RfNetwork) {
+        // Opening an RF project takes the data map as stored; only the editor regenerates it.
+        auto project = sv::LoadRfProject(opened->bytes, header);
+        if (!project) {
+            sv::errorMessage(prompter, project.error().text);
+            return ExitFailed;
+        }
+        return save(out, project->network, convertedEditorNumber(header), prompter);
+    }
+
     auto project = sv::OpenStandardProject(opened->bytes, header, prompter);
     if (!project) {
         sv::errorMessage(prompter, project.error().text);
         return ExitFailed;
     }
-    // A file that already has the current version keeps its editor number, so
-    // converting it again changes nothing; an older file is written by this editor.
-    const std::uint16_t editor =
-        header.version == sv::ProjectVersion ? header.editorNumber : sv::thisEditorNumber();
-    return save(out, *project, editor, prompter);
+    return save(out, *project, convertedEditorNumber(header), prompter);
 }
 
 } // namespace svcfg

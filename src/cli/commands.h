@@ -16,6 +16,9 @@ inline constexpr int ExitUsage = 2;
 
 enum class OutputForm { Text, Json };
 
+// The kind name `new` takes for an RF network, beside the standard model names.
+inline constexpr std::string_view RfKindName = "rf";
+
 // `new` and `convert` write like "Save &As": an existing file is replaced only
 // when the Prompter answers Yes to the overwrite question.
 int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter);

@@ -3,7 +3,9 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
@@ -11,7 +13,9 @@
 
 #include "cli_prompter.h"
 #include "commands.h"
+#include "gsd_command.h"
 #include "print_command.h"
+#include "rf_commands.h"
 #include "transfer_commands.h"
 
 int main(int argc, char** argv)
@@ -27,10 +31,10 @@ int main(int argc, char** argv)
     std::string outFile;
     bool json = false;
 
-    CLI::App* newCmd = app.add_subcommand("new", "Write a new empty standard project");
-    newCmd->add_option("KIND", kind, "Model kind: D/E, D/P or E/P")
+    CLI::App* newCmd = app.add_subcommand("new", "Write a new empty standard project or RF network");
+    newCmd->add_option("KIND", kind, "Project kind: D/E, D/P, E/P or rf")
         ->required()
-        ->check(CLI::IsMember({"D/E", "D/P", "E/P"}));
+        ->check(CLI::IsMember(std::vector<std::string>{"D/E", "D/P", "E/P", std::string(svcfg::RfKindName)}));
     newCmd->add_option("FILE", file, "Project file to write (replaced when it exists)")->required();
 
     CLI::App* showCmd = app.add_subcommand("show", "Decode a project file");
@@ -39,16 +43,28 @@ int main(int argc, char** argv)
                       "Print the decoded file as JSON with a stable key order (for scripts and git textconv)");
 
     CLI::App* convertCmd =
-        app.add_subcommand("convert", "Read a project file of version 103 or 104 and write it as version 104");
+        app.add_subcommand("convert", "Read a project file (standard: version 103 or 104; RF: up to 104) and write it as version 104");
     convertCmd->add_option("IN", file, "Project file to read")->required();
     convertCmd->add_option("OUT", outFile, "Project file to write (may be IN)")->required();
 
     CLI::App* printCmd =
-        app.add_subcommand("listing", "The data map listing of a standard project, as opened by the editor");
+        app.add_subcommand("listing", "The data map listing of a standard or RF project, as opened by the editor");
     printCmd->add_option("FILE", file, "Project file")->required();
     printCmd->add_option("--pdf", outFile, "Write the printed form to this PDF file (replaced when it exists)");
     bool dazarud = false;
     printCmd->add_flag("--dazarud", dazarud, "Use the \"Dazarud\" texts");
+
+    CLI::App* regenerateCmd = app.add_subcommand(
+        "regenerate", "Regenerate an RF network's data map from its device lists and save the project");
+    regenerateCmd->add_option("IN", file, "RF project file to read")->required();
+    regenerateCmd->add_option("OUT", outFile, "Project file to write (may be IN)")->required();
+
+    CLI::App* gsdCmd = app.add_subcommand("gsd", "Read a Profibus GSD file as a proxy port does");
+    gsdCmd->add_option("FILE", file, "GSD file to read")->required();
+    bool lint = false;
+    CLI::Option* gsdJson = gsdCmd->add_flag("--json", json, "Print the result as JSON (also when reading fails)");
+    gsdCmd->add_flag("--lint", lint, "List every line the reader did not read, with its number and why")
+        ->excludes(gsdJson);
 
     svcfg::LinkOptions link;
     bool yes = false;
@@ -61,15 +77,26 @@ int main(int argc, char** argv)
     };
     CLI::App* infoCmd = app.add_subcommand("info", "Show the unit information of the attached unit");
     linkOptions(infoCmd);
-    CLI::App* sendCmd = app.add_subcommand("send", "Send a standard project's configuration to the unit");
+    std::optional<int> remote;
+    auto remoteOption = [&](CLI::App* cmd) {
+        cmd->add_option("--remote", remote,
+                        "RF network: the radio address of the remote whose configuration is meant (default: the base)");
+    };
+    CLI::App* sendCmd = app.add_subcommand(
+        "send", "Send a project's configuration to the unit: a standard project, an RF network's base or one remote");
     sendCmd->add_option("FILE", file, "Project file")->required();
+    remoteOption(sendCmd);
     linkOptions(sendCmd);
     CLI::App* compareCmd =
         app.add_subcommand("compare", "Read the configuration back from the unit and compare it with a project");
     compareCmd->add_option("FILE", file, "Project file")->required();
+    remoteOption(compareCmd);
     linkOptions(compareCmd);
-    CLI::App* getCmd = app.add_subcommand("get", "Get the configuration of an RF unit (the raw receive image)");
+    CLI::App* getCmd = app.add_subcommand(
+        "get", "Get the configuration of an RF unit as an RF network project (a base's network, or a remote's)");
     getCmd->add_option("-o,--output", outFile, "File to write")->required();
+    bool raw = false;
+    getCmd->add_flag("--raw", raw, "Write the receive image as it came, not a project");
     linkOptions(getCmd);
     CLI::App* flashCmd = app.add_subcommand(
         "flash", "Load the application firmware (and first the boot loader) into a unit that does not answer");
@@ -85,7 +112,8 @@ int main(int argc, char** argv)
     }
 
     if (app.get_subcommands().empty()) {
-        std::cerr << "A command is required: new, show, convert, listing, info, send, compare, get or flash\n"
+        std::cerr << "A command is required: new, show, convert, regenerate, listing, gsd, info, send, compare, get "
+                     "or flash\n"
                      "Run with --help for more information.\n";
         return svcfg::ExitUsage;
     }
@@ -112,11 +140,11 @@ int main(int argc, char** argv)
         if (*infoCmd)
             return svcfg::runInfo(link, prompter);
         if (*sendCmd)
-            return svcfg::runSend(file, link, prompter);
+            return svcfg::runSend(file, remote, link, prompter);
         if (*compareCmd)
-            return svcfg::runCompare(file, link, prompter);
+            return svcfg::runCompare(file, remote, link, prompter);
         if (*getCmd)
-            return svcfg::runGet(outFile, link, prompter);
+            return svcfg::runGet(outFile, raw, link, prompter);
         if (*flashCmd)
             return svcfg::runFlash(appFile, link, prompter);
         if (*newCmd)
@@ -128,6 +156,12 @@ int main(int argc, char** argv)
             return svcfg::runConvert(file, outFile, prompter);
         if (*printCmd)
             return svcfg::runListing(file, outFile, dazarud, prompter);
+        if (*regenerateCmd)
+            return svcfg::runRegenerate(file, outFile, prompter);
+        if (*gsdCmd)
+            return lint ? svcfg::runGsdLint(file, std::cout, prompter)
+                        : svcfg::runGsd(file, json ? svcfg::OutputForm::Json : svcfg::OutputForm::Text, std::cout,
+                                        prompter);
     } catch (const std::exception& e) {
         std::cerr << "svcfg: " << e.what() << '\n';
         return svcfg::ExitFailed;

@@ -16,6 +16,7 @@
 #include "model/project_io.h"
 #include "model/standard_rules.h"
 #include "print/listing_printer.h"
+#include "rf_commands.h"
 
 namespace svcfg {
 
@@ -32,6 +33,8 @@ int runListing(const std::filesystem::path& file, const std::filesystem::path& p
         sv::errorMessage(prompter, header.error().text);
         return ExitFailed;
     }
+    if (header->kind == sv::ProjectKind::RfNetwork)
+        return runRfListing(*bytes, *header, file, pdf, dazarud, prompter);
     if (!sv::isStandardKind(header->kind)) {
         const std::string_view name = sv::projectKindName(header->kind);
         sv::errorMessage(prompter, name.empty() ? sv::format("Unknown project kind 0x%04X",
@@ -53,8 +56,7 @@ int runListing(const std::filesystem::path& file, const std::filesystem::path& p
         return ExitFailed;
     }
     if (!pdf.empty() && !ListingFontsAvailable()) {
-        sv::errorMessage(prompter, "No fonts are installed, so the listing cannot be printed (install "
-                                   "fonts-dejavu-core)");
+        sv::errorMessage(prompter, NoFontsText);
         return ExitFailed;
     }
 
@@ -64,13 +66,21 @@ int runListing(const std::filesystem::path& file, const std::filesystem::path& p
         return ExitOk;
     }
     const sv::PrintHeading heading = sv::MakePrintHeading(listing.source(), dazarud);
+    return writeListingPdf(pdf, sv::PrintDocumentTitle(heading.fileName, heading.dazarud),
+                           [&](QPagedPaintDevice& device) { return PrintListing(listing, heading, device); },
+                           prompter);
+}
+
+int writeListingPdf(const std::filesystem::path& pdf, std::string_view title,
+                    const std::function<bool(QPagedPaintDevice&)>& print, sv::Prompter& prompter)
+{
     QSaveFile out(QString::fromStdString(pdf.string()));
     bool written = out.open(QIODevice::WriteOnly);
     if (written) {
         QPdfWriter writer(&out);
-        writer.setTitle(ListingText(sv::PrintDocumentTitle(heading.fileName, heading.dazarud)));
+        writer.setTitle(ListingText(title));
         writer.setCreator(QStringLiteral("svcfg"));
-        written = PrintListing(listing, heading, writer);
+        written = print(writer);
     }
     if (!written || !out.commit()) {
         out.cancelWriting();

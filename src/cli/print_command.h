@@ -1,12 +1,24 @@
 #pragma once
-// svcfg listing: the data map listing of a standard project, as text or as the
-// printed pages in a PDF file.
+// svcfg listing: the data map listing of a standard or RF project, as text or
+// as the printed pages in a PDF file.
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "common/prompter.h"
 
+class QPagedPaintDevice;
+
 namespace svcfg {
+
+inline constexpr std::string_view NoFontsText =
+    "No fonts are installed, so the listing cannot be printed (install fonts-dejavu-core)";
+
+// Writes the pages `print` draws into the PDF file `pdf` titled `title`,
+// replacing the file only once every page was written. Reports a failure.
+int writeListingPdf(const std::filesystem::path& pdf, std::string_view title,
+                    const std::function<bool(QPagedPaintDevice&)>& print, sv::Prompter& prompter);
 
 // Opens the project as the editor does (the data map derived anew). Without
 // `pdf` prints the display listing to stdout; with it writes the listing's pages

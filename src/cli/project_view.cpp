@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/format.h"
 #include "model/protocols.h"
@@ -339,11 +340,15 @@ Tree moduleTree(const MapModule& m)
     return t;
 }
 
-Tree deviceTree(const MapDevice& d)
+// A standard device names its port; an RF device the radio address of its data node.
+Tree deviceTree(const MapDevice& d, bool rf = false)
 {
     Tree t;
     t["name"] = textField(d.bytes, MapDeviceOff::Name, MapDeviceOff::NameWidth);
-    t["port"] = portText(d.port());
+    if (rf)
+        t["radioAddress"] = d.port();
+    else
+        t["port"] = portText(d.port());
     t["protocol"] = d.protocol();
     t["protocolName"] = std::string(productCodeName(d.protocol()));
     t["slaveId"] = d.slaveId();
@@ -447,6 +452,132 @@ Tree descriptorTree(CBytes d)
     return t;
 }
 
+// --- RF records ----------------------------------------------------------------
+
+Tree radioTree(CBytes r)
+{
+    Tree t;
+    const std::uint16_t kind = le16(r, RadioOff::Kind);
+    t["kind"] = kind;
+    t["kindName"] = std::string(productCodeName(kind));
+    t["role"] = named(r[RadioOff::Role], {{1, "base"}, {2, "remote"}});
+    t["address"] = r[RadioOff::Address];
+    t["band"] = named(r[RadioOff::Band], {{0, "USA"}, {1, "France"}, {2, "Spain"}, {3, "Japan"}, {4, "Canada"}});
+    t["hopPattern"] = r[RadioOff::HopPattern];
+    t["hopMode"] = named(r[RadioOff::HopMode], {{0, "Use Hopping Pattern"}, {1, "Global"}});
+    t["remotes"] = r[RadioOff::Remotes];
+    t["rangeOptimization"] = r[RadioOff::RangeOptimization];
+    t["transmitPower"] = named(r[RadioOff::TransmitPower], {{0, "100 mW"}, {1, "10 mW"}});
+    t["reserved"] = hexTrimmed(r.subspan(RadioOff::TransmitPower + 1, RadioOff::Carried - RadioOff::TransmitPower - 1));
+    t["carried"] = le16(r, RadioOff::Carried);
+    return t;
+}
+
+Tree unitHeaderTree(CBytes b)
+{
+    Tree t = blockTree("unit header", b);
+    const std::uint16_t kind = le16(b, UnitHeaderOff::RadioKind);
+    t["radioKind"] = kind;
+    t["radioKindName"] = std::string(productCodeName(kind));
+    t["radioRecordSize"] = le16(b, UnitHeaderOff::RadioRecordSize);
+    t["radio"] = radioTree(b.subspan(UnitHeaderOff::Radio, RadioOff::Size));
+    const std::size_t reserved = UnitHeaderOff::Radio + RadioOff::Size;
+    t["reserved"] = hexTrimmed(b.subspan(reserved, UnitHeaderOff::BlockId - reserved));
+    return t;
+}
+
+Tree stationTree(CBytes b)
+{
+    Tree t = blockTree("station", b);
+    t["controlNode"] = (le16(b, StationOff::ControlNodeFlag) & ControlNodeBit) != 0;
+    t["port"] = portTree(0, b);
+    return t;
+}
+
+Tree remoteTableTree(CBytes b)
+{
+    Tree t = blockTree("remote table", b);
+    const std::size_t count = le16(b, RemoteTableOff::Count);
+    t["reserved"] = hexTrimmed(b.subspan(RemoteTableOff::Reserved, RemoteTableOff::ReservedSize));
+    t["remoteCount"] = count;
+    t["entrySize"] = le16(b, RemoteTableOff::EntrySize);
+    // The entries the block holds, whatever its count says.
+    const std::size_t n = std::min(count, (b.size() - RemoteTableOff::Fixed) / RemoteEntryOff::Size);
+    Tree remotes = Tree::array();
+    for (std::size_t i = 0; i < n; ++i) {
+        CBytes e = b.subspan(RemoteTableOff::Entries + i * RemoteEntryOff::Size, RemoteEntryOff::Size);
+        Tree r;
+        r["unit"] = i + 1;
+        r["address"] = e[RemoteEntryOff::Address];
+        r["reserved"] = hexTrimmed(e.subspan(1, RemoteEntryOff::HeaderSize - 1));
+        r["headerSize"] = le16(e, RemoteEntryOff::HeaderSize);
+        r["stationSize"] = le16(e, RemoteEntryOff::StationSize);
+        r["unitHeader"] = unitHeaderTree(e.subspan(RemoteEntryOff::Header, UnitHeaderOff::Size));
+        r["station"] = stationTree(e.subspan(RemoteEntryOff::Station, StationOff::Size));
+        remotes.push_back(std::move(r));
+    }
+    t["remotes"] = std::move(remotes);
+    return t;
+}
+
+// An RF entry names radio addresses where a standard one names ports.
+Tree rfEntryTree(CBytes e)
+{
+    auto ref = [](std::uint16_t code, CBytes r) {
+        Tree t = dataRef(code, r);
+        if (code == ProductCode::ProfibusSlave || code == ProductCode::DeviceNetSlave)
+            t["bitValue"] = le16(r, 4);
+        return t;
+    };
+    const std::uint16_t source = le16(e, EntryOff::SourceProtocol);
+    const std::uint16_t dest = le16(e, EntryOff::DestProtocol);
+    Tree t;
+    t["sourceProtocol"] = source;
+    t["destProtocol"] = dest;
+    t["sourceAddress"] = e[EntryOff::SourcePort];
+    t["destAddress"] = e[EntryOff::DestPort];
+    t["length"] = le16(e, EntryOff::Length);
+    t["word0"] = le16(e, EntryOff::Word0);
+    t["word10"] = le16(e, EntryOff::Word10);
+    t["changeOfState"] = le16(e, EntryOff::ChangeOfState);
+    t["word0011"] = hex16(le16(e, EntryOff::Word0011));
+    t["source"] = ref(source, e.subspan(EntryOff::Source, DataRefSize));
+    t["dest"] = ref(dest, e.subspan(EntryOff::Dest, DataRefSize));
+    return t;
+}
+
+Tree rfDataMapTree(CBytes b)
+{
+    Tree t = blockTree("data map", b);
+    const std::size_t units = le16(b, RfDataMapOff::UnitCount);
+    t["unitCount"] = units;
+    // The summaries of the units, and any beyond them that are not zero.
+    std::size_t shown = std::min(units, MaxRfUnits);
+    for (std::size_t i = shown; i < MaxRfUnits; ++i)
+        if (!hexTrimmed(b.subspan(RfDataMapOff::Summaries + i * SummaryOff::UnitSize, SummaryOff::UnitSize)).empty())
+            shown = i + 1;
+    Tree summaries = Tree::array();
+    for (std::size_t i = 0; i < shown; ++i) {
+        CBytes s = b.subspan(RfDataMapOff::Summaries + i * SummaryOff::UnitSize, SummaryOff::UnitSize);
+        Tree u;
+        u["unit"] = i;
+        u["address"] = s[SummaryOff::Address];
+        u["role"] = s[SummaryOff::Role];
+        u["protocol"] = le16(s, SummaryOff::Protocol);
+        u["optionWord"] = hex16(le16(s, SummaryOff::Options));
+        summaries.push_back(std::move(u));
+    }
+    t["summaries"] = std::move(summaries);
+    t["entrySize"] = le16(b, DataMapOff::EntrySize);
+    t["entryCount"] = le16(b, DataMapOff::EntryCount);
+    const std::size_t n = (b.size() - DataMapOff::Fixed) / EntryOff::Size;
+    Tree entries = Tree::array();
+    for (std::size_t i = 0; i < n; ++i)
+        entries.push_back(rfEntryTree(b.subspan(DataMapOff::Entries + i * EntryOff::Size, EntryOff::Size)));
+    t["entries"] = std::move(entries);
+    return t;
+}
+
 std::string kindText(std::uint16_t kind)
 {
     std::string_view name = projectKindName(kind);
@@ -507,6 +638,51 @@ Tree standardProjectTree(const StandardProject& project)
     for (const auto& d : cfg.descriptors)
         descriptors.push_back(descriptorTree(d));
     t["descriptors"] = std::move(descriptors);
+    return t;
+}
+
+Tree rfProjectTree(const RfProject& project)
+{
+    const RfNetwork& net = project.network;
+    Tree t;
+    t["header"] = headerTree(project.header, project.header.kind);
+
+    // The blocks as stored in the file, which the send buffer holds after opening.
+    const std::vector<CBytes> blocks = net.baseImageBlocks();
+    t["unitHeader"] = unitHeaderTree(blocks[0]);
+    t["station"] = stationTree(blocks[1]);
+    t["remoteTable"] = remoteTableTree(blocks[2]);
+    t["dataMap"] = rfDataMapTree(blocks[3]);
+
+    Tree lists = Tree::array();
+    Tree proxies = Tree::array();
+    Tree nodes = Tree::array();
+    for (std::size_t i = 0; i < MaxRfUnits; ++i) {
+        const RfUnit& u = net.units[i];
+        if (u.devices) {
+            Tree l;
+            l["slot"] = i;
+            l["count"] = u.devices->devices.size();
+            Tree devices = Tree::array();
+            for (const MapDevice& d : u.devices->devices)
+                devices.push_back(deviceTree(d, true));
+            l["devices"] = std::move(devices);
+            lists.push_back(std::move(l));
+        }
+        if (u.proxyModules) {
+            Tree p;
+            p["slot"] = i;
+            p["device"] = deviceTree(*u.proxyModules, true);
+            proxies.push_back(std::move(p));
+        }
+        Tree n;
+        n["slot"] = i;
+        n.update(descriptorTree(u.descriptor));
+        nodes.push_back(std::move(n));
+    }
+    t["deviceLists"] = std::move(lists);
+    t["proxyModules"] = std::move(proxies);
+    t["nodeRecords"] = std::move(nodes);
     return t;
 }
 

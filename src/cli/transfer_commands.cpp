@@ -9,10 +9,13 @@
 #include <thread>
 
 #include "commands.h"
+#include "common/format.h"
 #include "link/transfer_engine.h"
 #include "link/unit_info.h"
 #include "model/open_project.h"
 #include "model/project_file.h"
+#include "rf/rf_editing.h"
+#include "rf/rf_project.h"
 #include "platform/com_ports.h"
 #include "platform/qt_serial_port.h"
 
@@ -173,7 +176,20 @@ int runInfo(const LinkOptions& opts, sv::Prompter& prompter)
     return withEngine(opts, t, [&] { t.engine.GetUnitInformation(); });
 }
 
-static std::optional<sv::StandardProject> loadProject(const std::filesystem::path& file, sv::Prompter& prompter)
+namespace {
+
+// What a project sends to a unit, and with which operation.
+struct ProjectImage {
+    std::vector<std::uint8_t> image;
+    sv::Operation operation = sv::OpNone;
+    bool emptyMap = false;
+};
+
+// Opens a project as the editor does and builds the image its send hands to
+// the engine: a standard project's, an RF network's base image, or with
+// `remote` the image of the remote with that radio address.
+std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std::optional<int> remote,
+                                         sv::Prompter& prompter)
 {
     const auto bytes = sv::readProjectFile(file);
     if (!bytes) {
@@ -185,54 +201,101 @@ static std::optional<sv::StandardProject> loadProject(const std::filesystem::pat
         sv::errorMessage(prompter, header.error().text);
         return std::nullopt;
     }
-    if (!sv::isStandardKind(header->kind)) {
-        sv::errorMessage(prompter, "Only standard projects can be sent yet");
+    ProjectImage out;
+    if (sv::isStandardKind(header->kind) && !remote) {
+        auto p = sv::OpenStandardProject(*bytes, *header, prompter);
+        if (!p) {
+            sv::errorMessage(prompter, p.error().text);
+            return std::nullopt;
+        }
+        p->config.BuildImage();
+        out.image.assign(p->config.image.begin(),
+                         p->config.image.begin() + static_cast<std::ptrdiff_t>(p->config.imageLength()));
+        out.operation = sv::OpSendStandard;
+        out.emptyMap = p->config.entryCount() == 0;
+        return out;
+    }
+    if (header->kind != sv::ProjectKind::RfNetwork) {
+        sv::errorMessage(prompter, remote ? "--remote is for RF network projects"
+                                          : "Only standard and RF network projects can be sent yet");
         return std::nullopt;
     }
-    auto p = sv::OpenStandardProject(*bytes, *header, prompter);
+    auto p = sv::LoadRfProject(*bytes, *header);
     if (!p) {
         sv::errorMessage(prompter, p.error().text);
         return std::nullopt;
     }
-    p->config.BuildImage();
-    return std::move(*p);
+    sv::RfEditor editor;
+    editor.takeOpened(std::move(p->network));
+    std::size_t unit = 0;
+    if (remote) {
+        const auto found = remote >= 0 && remote <= 255
+                               ? editor.remoteWithAddress(static_cast<std::uint8_t>(*remote))
+                               : std::nullopt;
+        if (!found) {
+            sv::errorMessage(prompter, sv::format("No remote with radio address %d in this project", *remote));
+            return std::nullopt;
+        }
+        unit = *found;
+    }
+    const auto send = editor.prepareSend(unit);
+    out.image.assign(send->image.begin(), send->image.end());
+    out.operation = send->operation;
+    out.emptyMap = unit == 0 && editor.network.entryCount() == 0;
+    return out;
 }
 
-int runSend(const std::filesystem::path& project, const LinkOptions& opts, sv::Prompter& prompter)
+} // namespace
+
+int runSend(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& opts,
+            sv::Prompter& prompter)
 {
-    auto p = loadProject(project, prompter);
+    const auto p = projectImage(project, remote, prompter);
     if (!p)
         return ExitFailed;
-    if (p->config.entryCount() == 0)
+    if (p->emptyMap)
         std::cerr << "Note: the data map of this project has no entries.\n";
     TransferPrompter tp(prompter);
     CliTransfer t(tp);
-    const std::vector<std::uint8_t> image(p->config.image.begin(),
-                                          p->config.image.begin() + static_cast<std::ptrdiff_t>(p->config.imageLength()));
-    return withEngine(opts, t, [&] { t.engine.SendConfiguration(image, sv::OpSendStandard); });
+    return withEngine(opts, t, [&] { t.engine.SendConfiguration(p->image, p->operation); });
 }
 
-int runCompare(const std::filesystem::path& project, const LinkOptions& opts, sv::Prompter& prompter)
+int runCompare(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& opts,
+               sv::Prompter& prompter)
 {
-    auto p = loadProject(project, prompter);
+    const auto p = projectImage(project, remote, prompter);
     if (!p)
         return ExitFailed;
     TransferPrompter tp(prompter);
     CliTransfer t(tp);
-    const std::vector<std::uint8_t> image(p->config.image.begin(),
-                                          p->config.image.begin() + static_cast<std::ptrdiff_t>(p->config.imageLength()));
-    return withEngine(opts, t, [&] { t.engine.CompareConfiguration(image, sv::OpSendStandard); });
+    return withEngine(opts, t, [&] { t.engine.CompareConfiguration(p->image, p->operation); });
 }
 
-int runGet(const std::filesystem::path& out, const LinkOptions& opts, sv::Prompter& prompter)
+int runGet(const std::filesystem::path& out, bool raw, const LinkOptions& opts, sv::Prompter& prompter)
 {
     TransferPrompter tp(prompter);
     CliTransfer t(tp);
     if (withEngine(opts, t, [&] { t.engine.GetConfiguration(); }) != ExitOk || t.received.size() != sv::RxImageSize)
         return ExitFailed;
-    // Until RF projects can be written, the received sections are saved as the raw receive image.
+    std::vector<std::uint8_t> bytes;
+    if (raw) {
+        bytes = t.received;
+    } else {
+        // As the editor takes it: a base's whole network, or a remote with a base derived from it.
+        sv::RfEditor editor;
+        const sv::CBytes rx(t.received);
+        const bool ok = t.receivedInfo.unitRole() == sv::UnitRoleBase
+                            ? editor.NewUpload(rx)
+                            : editor.NewRemoteUpload(rx.subspan(sv::RfSections[0].offset, sv::RfSections[0].room),
+                                                     rx.subspan(sv::RfSections[1].offset, sv::RfSections[1].room));
+        if (!ok) {
+            sv::errorMessage(prompter, "Invalid Project File!");
+            return ExitFailed;
+        }
+        bytes = sv::SerializeRfProject(editor.network);
+    }
     // Written like a project file: an existing file is replaced only when all was written.
-    const sv::WriteFailure f = sv::writeFileReplacing(out, t.received);
+    const sv::WriteFailure f = sv::writeFileReplacing(out, bytes);
     sv::reportWriteFailure(f, prompter);
     return f == sv::WriteFailure::None ? ExitOk : ExitFailed;
 }

@@ -3,6 +3,7 @@
 // driven by a timer loop of its own, progress printed line by line.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/prompter.h"
@@ -16,9 +17,13 @@ struct LinkOptions {
 };
 
 int runInfo(const LinkOptions& link, sv::Prompter& prompter);
-int runSend(const std::filesystem::path& project, const LinkOptions& link, sv::Prompter& prompter);
-int runCompare(const std::filesystem::path& project, const LinkOptions& link, sv::Prompter& prompter);
-int runGet(const std::filesystem::path& out, const LinkOptions& link, sv::Prompter& prompter);
+// A standard project, or an RF network's base or (with `remote`, a radio address) one remote.
+int runSend(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& link,
+            sv::Prompter& prompter);
+int runCompare(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& link,
+               sv::Prompter& prompter);
+// An RF project as the editor makes it of what the unit sent; `raw`: the receive image itself.
+int runGet(const std::filesystem::path& out, bool raw, const LinkOptions& link, sv::Prompter& prompter);
 // Flash New Firmware with `app` (empty: sv_se.dnl in the download folder). Only a
 // unit that does not answer is flashed; one that answers is refused.
 int runFlash(const std::filesystem::path& app, const LinkOptions& link, sv::Prompter& prompter);

@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rf_project_bytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -854,7 +856,6 @@ TEST_F(Svcfg, OtherProjectKindsShowTheHeaderAndStop)
         const char* shown;
         const char* converted;
     } cases[] = {
-        {0x4701, "RF", "RF projects can't be shown yet", "RF projects can't be converted yet"},
         {0x4702, "Profibus Bridge", "Profibus Bridge projects can't be shown yet",
          "Profibus Bridge projects can't be converted yet"},
         {0x4799, "unknown", "Unknown project kind 0x4799", "Unknown project kind 0x4799"},
@@ -966,6 +967,199 @@ TEST_F(Svcfg, ConvertWritesAVersion103FileWith86ByteModules)
     EXPECT_EQ(readFile("new104.prj"), readFile("expected-opened.prj"));
     EXPECT_EQ(get16(readFile("new104.prj"), 2), 104u);
     EXPECT_EQ(readFile("old.prj"), old);
+}
+
+// --- RF networks ------------------------------------------------------------------
+
+TEST_F(Svcfg, NewRfWritesTheNetworkOfANewWindow)
+{
+    ASSERT_EQ(run({"new", "rf", "a.prj"}).code, 0);
+    ASSERT_EQ(run({"new", "rf", "b.prj"}).code, 0);
+    const Bytes f = readFile("a.prj");
+    ASSERT_EQ(f.size(), 16u + 256 + 512 + 44 + 398 + 2 + 4096);
+    EXPECT_EQ(readFile("b.prj"), f);
+    EXPECT_EQ(get16(f, 0), 0x4701u);
+    EXPECT_EQ(get16(f, 2), 104u);
+    EXPECT_EQ(get16(f, 4), 0x47F7u);
+
+    struct {
+        std::size_t at, length;
+        unsigned id;
+    } blocks[] = {{16, 256, 0x8001}, {272, 512, 0x9001}, {784, 44, 0xA001}, {828, 398, 0xB001}};
+    for (const auto& b : blocks) {
+        const Bytes block(f.begin() + static_cast<std::ptrdiff_t>(b.at),
+                          f.begin() + static_cast<std::ptrdiff_t>(b.at + b.length));
+        EXPECT_EQ(get16(block, 0), b.length);
+        EXPECT_EQ(get16(block, 2), checksum(block));
+        EXPECT_EQ(get16(block, 4), 104u);
+        EXPECT_EQ(get16(block, b.length - 2), b.id);
+    }
+    // Base WIT2410, role 1, address 1, one remote; no protocol yet.
+    EXPECT_EQ(get16(f, 16 + 6), 1056u);
+    EXPECT_EQ(get16(f, 16 + 8), 18u);
+    EXPECT_EQ(get16(f, 16 + 10), 1056u);
+    EXPECT_EQ(Bytes(f.begin() + 16 + 12, f.begin() + 16 + 20), (Bytes{1, 1, 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(get16(f, 272 + 6), 0u);
+    EXPECT_EQ(get16(f, 272 + 40), 430u);
+    EXPECT_EQ(get16(f, 784 + 38), 0u);
+    EXPECT_EQ(get16(f, 784 + 40), 784u);
+    EXPECT_EQ(get16(f, 828 + 392), 64u);
+    EXPECT_EQ(get16(f, 828 + 394), 0u);
+    // No lists, then the 64 zero node records.
+    Bytes tail{0x36, 0x8A};
+    tail.resize(2 + 4096);
+    EXPECT_EQ(Bytes(f.begin() + 1226, f.end()), tail);
+
+    // A new window leaves the summaries alone; opening rebuilds them, so the
+    // converted file gains the unit count and the base's summary (address 1, role 1).
+    ASSERT_EQ(run({"convert", "a.prj", "c.prj"}).code, 0);
+    Bytes opened = f;
+    put16(opened, 828 + 6, 1);
+    putBytes(opened, 828 + 8, {1, 1});
+    put16(opened, 828 + 2, get16(f, 828 + 2) + 3);
+    EXPECT_EQ(readFile("c.prj"), opened);
+}
+
+TEST_F(Svcfg, ShowDecodesAnRfProject)
+{
+    sv::test::RfFile file;
+    file.remotes = {5};
+    Bytes entry(64);
+    put16(entry, 0, 1040);  // Modbus base
+    put16(entry, 2, 1157);  // to a Profibus slave
+    putBytes(entry, 4, {1, 5});
+    put16(entry, 6, 20);
+    put16(entry, 10, 10);
+    put16(entry, 12, 3);
+    put16(entry, 14, 0x11);
+    putBytes(entry, 16, {7, 4});
+    put16(entry, 16 + 4, 40);
+    put16(entry, 16 + 8, 10);
+    putBytes(entry, 40, {1, 2});
+    put16(entry, 40 + 2, 6);
+    put16(entry, 40 + 4, 0x80);
+    put16(entry, 40 + 6, 10);
+    file.entries = {entry};
+    sv::test::deviceListSection(file.sections, 104, 0, {{"Dev", {{"Mod", 2}}}});
+    sv::test::proxySection(file.sections, 104, 1, {"Proxy", {}});
+    sv::test::nodeSection(file.sections);
+    writeFile("rf.prj", file.build());
+
+    json j = showJson("rf.prj");
+    ASSERT_FALSE(j.is_discarded());
+    expectSubset(json::parse(R"({
+        "header": {"kind": "0x4701", "kindName": "RF", "version": 104, "editorNumber": 10400},
+        "unitHeader": {"block": "unit header", "length": 256, "blockId": "0x8001", "radioKind": 1056,
+                       "radioRecordSize": 18,
+                       "radio": {"kind": 1056, "kindName": "WIT2410", "role": "base", "address": 1, "band": "USA",
+                                 "hopPattern": 0, "hopMode": "Use Hopping Pattern", "remotes": 1,
+                                 "rangeOptimization": 0, "transmitPower": "100 mW", "carried": 0}},
+        "station": {"length": 512, "blockId": "0x9001", "controlNode": false,
+                    "port": {"protocol": 1040, "description": "Base", "recordSize": 219}},
+        "remoteTable": {"length": 828, "blockId": "0xA001", "remoteCount": 1, "entrySize": 784},
+        "dataMap": {"length": 462, "blockId": "0xB001", "unitCount": 2,
+                    "summaries": [{"unit": 0, "address": 1, "role": 0, "protocol": 1040, "optionWord": "0x0000"},
+                                  {"unit": 1, "address": 5, "role": 0, "protocol": 1159, "optionWord": "0x0000"}],
+                    "entrySize": 64, "entryCount": 1,
+                    "entries": [{"sourceProtocol": 1040, "destProtocol": 1157, "sourceAddress": 1, "destAddress": 5,
+                                 "length": 20, "word0": 0, "word10": 10, "changeOfState": 3, "word0011": "0x0011",
+                                 "source": {"slaveId": 7, "registerType": 4, "bitFlag": 0, "first": 40,
+                                            "bitNumber": 0, "count": 10},
+                                 "dest": {"area": "input", "flags": "0x02", "wordData": true, "offset": 6,
+                                          "count": 10, "bitValue": 128}}]}
+    })"),
+                 j);
+    ASSERT_EQ(j["proxyModules"].size(), 1u);
+    expectSubset({{"slot", 1}, {"device", {{"name", "Proxy"}, {"radioAddress", 2}, {"moduleCount", 0}}}},
+                 j["proxyModules"][0]);
+    const json& remote = j["remoteTable"]["remotes"].at(0);
+    expectSubset({{"unit", 1}, {"address", 5}, {"headerSize", 256}, {"stationSize", 512}}, remote);
+    expectSubset({{"radio", {{"role", "remote"}, {"address", 5}}}}, remote["unitHeader"]);
+    expectSubset({{"port", {{"protocol", 1159}, {"description", "Remote 1"}}}}, remote["station"]);
+    const json& list = j["deviceLists"].at(0);
+    expectSubset({{"slot", 0}, {"count", 1}}, list);
+    const json& module = list["devices"].at(0)["modules"].at(0);
+    EXPECT_EQ(module["name"], "Mod");
+    EXPECT_EQ(module["items"].size(), 2u);
+    expectSubset({{"first", 101}, {"count", 3}, {"changeOfState", 7}, {"fileNumber", 9}}, module["items"][1]);
+    ASSERT_EQ(j["nodeRecords"].size(), 64u);
+    expectSubset({{"slot", 63}, {"protocol", 0x5A40}}, j["nodeRecords"][63]);
+
+    Outcome text = run({"show", "rf.prj"});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_NE(text.out.find("  radio:\n    kind: 1056\n    kindName: WIT2410\n    role: base\n"), std::string::npos)
+        << text.out;
+}
+
+TEST_F(Svcfg, ConvertRfFiles)
+{
+    auto network = [](unsigned version, unsigned editor) {
+        sv::test::RfFile file;
+        file.version = version;
+        file.editor = editor;
+        file.remotes = {3, 4};
+        file.entries = {Bytes(64, 0x21)};
+        const sv::test::TestModule m{"Mod", 3, 0};
+        sv::test::deviceListSection(file.sections, version, 1, {{"A", {m}}});
+        sv::test::proxySection(file.sections, version, 2, {"P", {m, m}});
+        sv::test::nodeSection(file.sections);
+        return file.build();
+    };
+    // A version 104 file keeps its editor number and comes out byte for byte.
+    const Bytes current = network(104, 777);
+    writeFile("in.prj", current);
+    Outcome r = run({"convert", "in.prj", "out.prj"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile("out.prj"), current);
+
+    // A version 103 file is written as version 104 by this editor.
+    ASSERT_EQ(run({"new", "rf", "new.prj"}).code, 0);
+    const unsigned thisEditor = get16(readFile("new.prj"), 14);
+    writeFile("old.prj", network(103, 777));
+    r = run({"convert", "old.prj", "old.prj"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readFile("old.prj"), network(104, thisEditor));
+}
+
+TEST_F(Svcfg, DamagedRfFilesAreRefusedWithTheirMessage)
+{
+    sv::test::RfFile base;
+    base.remotes = {3};
+    const Bytes good = base.build();
+    auto changed = [&](std::function<void(Bytes&)> change) {
+        Bytes f = good;
+        change(f);
+        return f;
+    };
+    sv::test::RfFile many = base;
+    sv::test::deviceListSection(many.sections, 104, 0, std::vector<sv::test::TestDevice>(33, {"D", {}}));
+
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* message;
+    } cases[] = {
+        {"header only", Bytes(good.begin(), good.begin() + 16), "Invalid Project File!"},
+        {"version 100", changed([](Bytes& f) { put16(f, 2, 100); }), "Unable to load Old Project File!"},
+        {"version 105", changed([](Bytes& f) { put16(f, 2, 105); }), "Unknown Project File!"},
+        {"station longer than its room", changed([](Bytes& f) { put16(f, 272, 513); }), "Invalid Project File!"},
+        {"cut in the remote table", Bytes(good.begin(), good.begin() + 1000), "Invalid Project File!"},
+        {"remote table checksum", changed([](Bytes& f) { f[784 + 100] ^= 1; }), "Invalid Project File!"},
+        {"33 devices in a list", many.build(), "Error in Project File!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("bad.prj", c.file);
+        Outcome r = run({"show", "bad.prj", "--json"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, std::string(c.message) + "\n");
+        EXPECT_EQ(r.out, "");
+        Outcome conv = run({"convert", "bad.prj", "out.prj"});
+        EXPECT_EQ(conv.code, 1);
+        EXPECT_EQ(conv.err, std::string(c.message) + "\n");
+        EXPECT_FALSE(fs::exists(at("out.prj")));
+    }
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "model/project_header.h"
+#include "rf/rf_project.h"
+#include "rf_units.h"
 #include "sim_process.h"
 
 namespace fs = std::filesystem;
@@ -42,10 +45,11 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         fs::create_directories(dir / "Download");
-        ASSERT_EQ(std::system(("'" SV_UNIT_SIM_PATH "' make-app --dir '" + (dir / "Download").string() +
-                               "' --family se --version 0x0104 --size 3000 > /dev/null")
-                                  .c_str()),
-                  0);
+        for (const char* family : {"se", "rf"})
+            ASSERT_EQ(std::system(("'" SV_UNIT_SIM_PATH "' make-app --dir '" + (dir / "Download").string() +
+                                   "' --family " + family + " --version 0x0104 --size 3000 > /dev/null")
+                                      .c_str()),
+                      0);
     }
     void TearDown() override
     {
@@ -111,4 +115,63 @@ TEST_F(SvcfgUnit, RefusalsAndDeclinedQuestions)
     r = svcfg("info --yes --port /dev/does-not-exist");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Serial Initialization Error!"), std::string::npos) << r.err;
+}
+
+TEST_F(SvcfgUnit, AnRfNetworkGoesToItsBaseAndToOneRemoteAndComesBack)
+{
+    // A base (Modbus slave) and remotes 4 and 9 (Modbus masters).
+    sv::RfEditor e;
+    e.NewEdit();
+    e.network.base().station = sv::test::unitInput({.address = 1, .modbusSlave = true, .description = "Base"}).station;
+    e.AddUnit(sv::test::unitInput({.address = 9, .description = "Nine"}));
+    e.AddUnit(sv::test::unitInput({.address = 4, .description = "Four"}));
+    const std::vector<std::uint8_t> file = sv::SerializeRfProject(e.network);
+    std::ofstream(dir / "net.prj", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    auto blockOf = [&](std::size_t section) {
+        std::size_t at = sv::ProjectHeaderSize;
+        for (std::size_t i = 0; i < section; ++i)
+            at += sv::le16(file, at);
+        return std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
+                           file.begin() + static_cast<std::ptrdiff_t>(at + sv::le16(file, at)));
+    };
+
+    SimUnit base({"--model", "RF", "--role", "base", "--store-dir", (dir / "base").string()});
+    Result r = svcfg("send net.prj --yes --port " + base.pty());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Sending Base Configuration"), std::string::npos) << r.out;
+    const char* names[] = {"section-8001.bin", "section-9001.bin", "section-A001.bin", "section-B001.bin"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(slurp(dir / "base" / names[i]), blockOf(i)) << names[i];
+    r = svcfg("compare net.prj --yes --port " + base.pty());
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    // What comes back from the base is the same network.
+    r = svcfg("get -o back.prj --yes --port " + base.pty());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string back = slurp(dir / "back.prj");
+    const std::vector<std::uint8_t> bytes(back.begin(), back.end());
+    const auto header = sv::ReadProjectHeader(bytes);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->kind, sv::ProjectKind::RfNetwork);
+    const auto got = sv::LoadRfProject(bytes, *header);
+    ASSERT_TRUE(got) << got.error().text;
+    ASSERT_EQ(got->network.unitCount, 3u);
+    EXPECT_EQ(got->network.units[1].description(), "Four");
+    EXPECT_EQ(got->network.units[2].radioAddress(), 9);
+
+    // One remote: its two blocks, as that remote's entry in the base's table holds them.
+    SimUnit remote({"--model", "RF", "--role", "remote", "--store-dir", (dir / "remote").string()});
+    r = svcfg("send net.prj --remote 9 --yes --port " + remote.pty());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Sending Remote Configuration"), std::string::npos) << r.out;
+    const std::string table = blockOf(2);
+    EXPECT_EQ(slurp(dir / "remote" / names[0]), table.substr(42 + 784 + 16, 256));
+    EXPECT_EQ(slurp(dir / "remote" / names[1]), table.substr(42 + 784 + 272, 512));
+    EXPECT_FALSE(fs::exists(dir / "remote" / names[2]));
+    r = svcfg("get -o remote.prj --yes --port " + remote.pty());
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = svcfg("send net.prj --remote 5 --yes --port " + remote.pty());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "No remote with radio address 5 in this project\n");
 }

@@ -21,6 +21,8 @@
 #include "fake_prompter.h"
 #include "model/project_file.h"
 #include "project_bytes.h"
+#include "rf/rf_editing.h"
+#include "rf/rf_project.h"
 #include "standard/edit_sv_config_form.h"
 
 using sv::test::FakePrompter;
@@ -200,6 +202,30 @@ private slots:
         QCOMPARE(opened->caption(), path);
         QCOMPARE(opened->kind(), k);
         QCOMPARE(opened->project().config.description, std::string("Boiler"));
+    }
+
+    // Until the RF network window exists, File/Open of an RF file reads it,
+    // says what it found and leaves the file alone.
+    void anRfFileIsReadButNotOpened()
+    {
+        sv::RfEditor e;
+        e.NewEdit();
+        const std::vector<std::uint8_t> bytes = sv::SerializeRfProject(e.network);
+        const QString path = writeFile("network.prj", bytes);
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged[16 + 300] ^= 1; // inside the station block
+        const QString bad = writeFile("damaged.prj", damaged);
+
+        TMainForm f(options());
+        FakePrompter pr;
+        f.setPrompter(&pr);
+        QCOMPARE(f.openProjectFile(path), -1);
+        QCOMPARE(f.openProjectFile(bad), -1);
+        QCOMPARE(f.mdiArea()->subWindowList().size(), 0);
+        QCOMPARE(pr.shown.size(), std::size_t(2));
+        QVERIFY(pr.shown[0].text.find("holds a base and 0 remote(s)") != std::string::npos);
+        QCOMPARE(pr.shown[1].text, std::string("Invalid Project File!"));
+        QCOMPARE(sv::readProjectFile(path.toStdString()).value(), bytes);
     }
 
     // A kind whose window is in the table is created, opened, merged and asked

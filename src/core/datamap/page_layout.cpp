@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "common/format.h"
 #include "model/project_file.h"
@@ -30,12 +31,12 @@ class Layouter {
 public:
     Layouter(const StandardListing& listing, const PrintHeading& heading, const PageGeometry& page,
              const FontMetrics& metrics)
-        : listing_(listing), heading_(heading), page_(page), metrics_(metrics), texts_(brandTexts(heading.dazarud))
+        : listing_(listing), heading_(heading), page_(page), texts_(brandTexts(heading.dazarud)),
+          w_(layout_, page, metrics, [&metrics](double points) { return std::max(metrics.lineHeight(points), 1.0); })
     {
         left_ = page_.leftMargin();
         column2_ = left_ + (page_.width - page_.leftMargin() - page_.rightMargin()) / 2;
-        bottom_ = page_.height - page_.bottomMargin;
-        groupLine_ = lineHeight(ListingPoints::Group);
+        groupLine_ = w_.lineHeight(ListingPoints::Group);
     }
 
     PageLayout run()
@@ -44,8 +45,8 @@ public:
         firstPage();
         for (int port = 0; port < 2; ++port) {
             breakUnlessRoom(4 * groupLine_);
-            centred(listing_.portHeading(port), ListingPoints::Project);
-            advance(ListingPoints::Project);
+            w_.centred(listing_.portHeading(port), ListingPoints::Project);
+            w_.advance(ListingPoints::Project);
             fresh_ = false;
             for (const ListingGroup& g : listing_.groups(port)) {
                 breakUnlessRoom(4 * groupLine_);
@@ -54,63 +55,39 @@ public:
                     // A group cut by a page break repeats its headings on the next page.
                     if (breakUnlessRoom(groupLine_))
                         groupHeading(g);
-                    place(l.reference, left_, ListingPoints::Line);
-                    place(l.second, column2_, ListingPoints::Line);
-                    advance(ListingPoints::Line);
+                    w_.place(l.reference, left_, ListingPoints::Line);
+                    w_.place(l.second, column2_, ListingPoints::Line);
+                    w_.advance(ListingPoints::Line);
                     fresh_ = false;
                 }
-                advance(ListingPoints::Group);
+                w_.advance(ListingPoints::Group);
             }
         }
         return std::move(layout_);
     }
 
 private:
-    double lineHeight(double points) const { return std::max(metrics_.lineHeight(points), 1.0); }
-
-    void place(std::string text, double x, double points, bool underline = false)
-    {
-        PlacedText t;
-        t.width = metrics_.textWidth(text, points);
-        t.text = std::move(text);
-        t.x = x;
-        t.y = y_;
-        t.height = lineHeight(points);
-        t.pointSize = points;
-        t.underline = underline;
-        layout_.pages.back().texts.push_back(std::move(t));
-    }
-
-    void centred(std::string text, double points)
-    {
-        const double x = (page_.width - metrics_.textWidth(text, points)) / 2;
-        place(std::move(text), x, points);
-    }
-
-    void advance(double points) { y_ += lineHeight(points); }
-
     void newPage()
     {
-        layout_.pages.emplace_back();
-        y_ = page_.topMargin;
+        w_.newPage();
         fresh_ = true;
     }
 
     void firstPage()
     {
         newPage();
-        const double titleX = (page_.width - metrics_.textWidth(texts_.rfTitle, ListingPoints::Title)) / 2;
-        place(texts_.title, titleX, ListingPoints::Title);
-        advance(ListingPoints::Title);
-        centred("Version " + heading_.version, ListingPoints::Title);
-        advance(ListingPoints::Title);
-        centred(heading_.fileName, ListingPoints::Project);
-        advance(ListingPoints::Project);
-        centred(heading_.description, ListingPoints::Project);
-        advance(ListingPoints::Project);
-        centred(heading_.date, ListingPoints::Project);
-        advance(ListingPoints::Project);
-        advance(ListingPoints::Group);
+        const double titleX = (page_.width - w_.textWidth(texts_.rfTitle, ListingPoints::Title)) / 2;
+        w_.place(texts_.title, titleX, ListingPoints::Title);
+        w_.advance(ListingPoints::Title);
+        w_.centred("Version " + heading_.version, ListingPoints::Title);
+        w_.advance(ListingPoints::Title);
+        w_.centred(heading_.fileName, ListingPoints::Project);
+        w_.advance(ListingPoints::Project);
+        w_.centred(heading_.description, ListingPoints::Project);
+        w_.advance(ListingPoints::Project);
+        w_.centred(heading_.date, ListingPoints::Project);
+        w_.advance(ListingPoints::Project);
+        w_.advance(ListingPoints::Group);
         fresh_ = false;
     }
 
@@ -118,45 +95,89 @@ private:
     // no port heading or line yet is never left, so every page takes at least one.
     bool breakUnlessRoom(double room)
     {
-        if (fresh_ || bottom_ - y_ >= room)
+        if (fresh_ || w_.roomLeft() >= room)
             return false;
         newPage();
-        place(texts_.shortName, left_, ListingPoints::Group);
-        const std::string number = format("Page %d", static_cast<int>(layout_.pages.size()));
-        place(number, page_.width - page_.rightMargin() - metrics_.textWidth(number, ListingPoints::Group),
-              ListingPoints::Group);
-        advance(ListingPoints::Group);
-        centred(heading_.fileName + "      " + heading_.date, ListingPoints::Group);
-        advance(ListingPoints::Group);
-        place("Data Map (cont):", left_, ListingPoints::Group);
-        advance(ListingPoints::Group);
+        w_.place(texts_.shortName, left_, ListingPoints::Group);
+        w_.rightAligned(format("Page %d", static_cast<int>(w_.pageCount())), page_.width - page_.rightMargin(),
+                        ListingPoints::Group);
+        w_.advance(ListingPoints::Group);
+        w_.centred(heading_.fileName + "      " + heading_.date, ListingPoints::Group);
+        w_.advance(ListingPoints::Group);
+        w_.place("Data Map (cont):", left_, ListingPoints::Group);
+        w_.advance(ListingPoints::Group);
         return true;
     }
 
     void groupHeading(const ListingGroup& g)
     {
-        place(g.heading, left_, ListingPoints::Group);
-        advance(ListingPoints::Group);
-        place(g.title, left_, ListingPoints::Line, true);
-        place("Data Reference", column2_, ListingPoints::Line, true);
-        advance(ListingPoints::Line);
+        w_.place(g.heading, left_, ListingPoints::Group);
+        w_.advance(ListingPoints::Group);
+        w_.place(g.title, left_, ListingPoints::Line, true);
+        w_.place("Data Reference", column2_, ListingPoints::Line, true);
+        w_.advance(ListingPoints::Line);
     }
 
     const StandardListing& listing_;
     const PrintHeading& heading_;
     const PageGeometry& page_;
-    const FontMetrics& metrics_;
     const BrandTexts& texts_;
     PageLayout layout_;
+    PageWriter w_;
     double left_ = 0;
     double column2_ = 0;
-    double bottom_ = 0;
     double groupLine_ = 1;
-    double y_ = 0;
     bool fresh_ = false;
 };
 
 } // namespace
+
+PageWriter::PageWriter(PageLayout& layout, const PageGeometry& page, const FontMetrics& metrics,
+                       std::function<double(double)> lineHeight)
+    : layout_(layout), page_(page), metrics_(metrics), lineHeight_(std::move(lineHeight))
+{
+}
+
+double PageWriter::lineHeight(double points) const { return std::max(lineHeight_(points), 1.0); }
+
+void PageWriter::newPage()
+{
+    layout_.pages.emplace_back();
+    y_ = page_.topMargin;
+}
+
+void PageWriter::place(std::string text, double x, double points, bool underline)
+{
+    const double width = metrics_.textWidth(text, points);
+    placeSized(std::move(text), x, width, points, underline);
+}
+
+void PageWriter::placeSized(std::string text, double x, double width, double points, bool underline)
+{
+    if (layout_.pages.empty())
+        layout_.pages.emplace_back();
+    PlacedText t;
+    t.width = width;
+    t.text = std::move(text);
+    t.x = x;
+    t.y = y_;
+    t.height = lineHeight(points);
+    t.pointSize = points;
+    t.underline = underline;
+    layout_.pages.back().texts.push_back(std::move(t));
+}
+
+void PageWriter::centred(std::string text, double points)
+{
+    const double x = (page_.width - metrics_.textWidth(text, points)) / 2;
+    place(std::move(text), x, points);
+}
+
+void PageWriter::rightAligned(std::string text, double right, double points)
+{
+    const double x = right - metrics_.textWidth(text, points);
+    place(std::move(text), x, points);
+}
 
 std::string TodayText()
 {

@@ -3,6 +3,7 @@
 // is computed against FontMetrics, so where pages break is decided here and
 // tested without a printer; the window only draws what it is given.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ struct PageGeometry {
     double height = 0;
     double topMargin = 0;
     double bottomMargin = 0;
+    double pixelsPerPoint = 1; // the device's vertical resolution / 72
     double leftMargin() const { return width * 3 / 34; }
     double rightMargin() const { return leftMargin(); }
     // Top and bottom margins of half an inch on a letter page, in proportion.
@@ -71,6 +73,39 @@ std::string PrintDocumentTitle(std::string_view fileName, bool dazarud);
 struct PageLayout {
     std::string documentTitle;
     std::vector<LayoutPage> pages;
+};
+
+// Places texts on the pages of a layout from the top down; every printed
+// listing builds its pages with it. `lineHeight` gives the height of a line of
+// a point size (at least 1).
+class PageWriter {
+public:
+    PageWriter(PageLayout& layout, const PageGeometry& page, const FontMetrics& metrics,
+               std::function<double(double)> lineHeight);
+
+    void newPage(); // continues at the top margin
+    void place(std::string text, double x, double points, bool underline = false);
+    // `width` instead of the text's width: an underline across a column.
+    void placeSized(std::string text, double x, double width, double points, bool underline);
+    void centred(std::string text, double points);
+    void rightAligned(std::string text, double right, double points);
+    void advance(double points) { y_ += lineHeight(points); }
+    void skip(double height) { y_ += height; }
+    void moveTo(double y) { y_ = y; }
+
+    double lineHeight(double points) const;
+    double textWidth(std::string_view text, double points) const { return metrics_.textWidth(text, points); }
+    double y() const { return y_; }
+    double roomLeft() const { return page_.height - page_.bottomMargin - y_; }
+    std::size_t pageCount() const { return layout_.pages.size(); }
+    const PageGeometry& page() const { return page_; }
+
+private:
+    PageLayout& layout_;
+    const PageGeometry& page_;
+    const FontMetrics& metrics_;
+    std::function<double(double)> lineHeight_;
+    double y_ = 0;
 };
 
 // Both ports of the listing: page 1 heading, each port's heading and groups;

@@ -43,6 +43,19 @@ bool convertOldModule(CBytes old, MapModule& m)
 
 bool hasOldModuleRecords(std::uint16_t version) { return version >= 101 && version <= 103; }
 
+SectionResult readModule(ByteReader& r, std::uint16_t version, MapModule& m)
+{
+    if (hasOldModuleRecords(version)) {
+        std::array<std::uint8_t, OldModuleSize> record{};
+        if (!r.read(record))
+            return SectionResult::EndOfFile;
+        return convertOldModule(record, m) ? SectionResult::Ok : SectionResult::Malformed;
+    }
+    if (!r.read(m.bytes))
+        return SectionResult::EndOfFile;
+    return m.itemCount() > MaxItems ? SectionResult::Malformed : SectionResult::Ok;
+}
+
 SectionResult readDevice(ByteReader& r, std::uint16_t version, MapDevice& d)
 {
     if (!r.read(d.bytes))
@@ -51,20 +64,10 @@ SectionResult readDevice(ByteReader& r, std::uint16_t version, MapDevice& d)
     if (modules > MaxModules)
         return SectionResult::Malformed;
     d.modules.assign(modules, MapModule{});
-    const bool old = hasOldModuleRecords(version);
     for (MapModule& m : d.modules) {
-        if (old) {
-            std::array<std::uint8_t, OldModuleSize> record{};
-            if (!r.read(record))
-                return SectionResult::EndOfFile;
-            if (!convertOldModule(record, m))
-                return SectionResult::Malformed;
-        } else {
-            if (!r.read(m.bytes))
-                return SectionResult::EndOfFile;
-            if (m.itemCount() > MaxItems)
-                return SectionResult::Malformed;
-        }
+        const SectionResult res = readModule(r, version, m);
+        if (res != SectionResult::Ok)
+            return res;
     }
     return SectionResult::Ok;
 }

@@ -20,7 +20,6 @@ inline constexpr std::uint16_t TagDeviceList = 0x8A34;
 inline constexpr std::uint16_t TagDevice = 0x8A35;
 inline constexpr std::uint16_t TagDescriptors = 0x8A36;
 
-using PortDescriptor = std::array<std::uint8_t, PortDescriptorSize>;
 
 struct DeviceListLimits {
     std::size_t lists;          // list numbers 0 .. lists - 1
@@ -38,6 +37,9 @@ enum class SectionResult { Ok, EndOfFile, Malformed };
 // Versions 101 to 103 stored modules as 102-byte records.
 bool hasOldModuleRecords(std::uint16_t version);
 
+// One module record as `version` stores it, in the 86-byte form: EndOfFile when
+// it is cut (the position stays), Malformed with more than 4 items.
+SectionResult readModule(ByteReader& r, std::uint16_t version, MapModule& m);
 // One MapDevice record and its modules (more than 64 modules or 4 items is malformed).
 SectionResult readDevice(ByteReader& r, std::uint16_t version, MapDevice& d);
 // The record's module count is written as the modules it has, at most 64.

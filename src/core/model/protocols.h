@@ -14,6 +14,8 @@ namespace ProductCode {
 inline constexpr std::uint16_t ModbusRtu = 1040;
 inline constexpr std::uint16_t ModbusAscii = 1041;
 inline constexpr std::uint16_t Df1 = 1043;
+// No dialog makes it; the RF side takes it for a data node like a Profibus proxy.
+inline constexpr std::uint16_t DeviceNetMaster = 1154;
 inline constexpr std::uint16_t ProfibusProxy = 1156;
 inline constexpr std::uint16_t ProfibusSlave = 1157;
 inline constexpr std::uint16_t ModbusTcp = 1159;

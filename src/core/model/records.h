@@ -222,6 +222,7 @@ inline constexpr std::size_t Count = 6;
 inline constexpr std::uint8_t RefFlagWords = 0x02;
 
 inline constexpr std::size_t PortDescriptorSize = 64;
+using PortDescriptor = std::array<std::uint8_t, PortDescriptorSize>;
 
 // PortDescriptor: the protocol code first, the rest belongs to the protocol.
 namespace DescriptorOff {

@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "app/startup_flags.h"
 #include "link/unit_info.h"
+#include "model/project_header.h"
 
 class QActionGroup;
 class QLabel;
@@ -110,6 +111,8 @@ private:
     void discardProjectWindow(QMdiSubWindow* sub);
     QMdiSubWindow* findOpen(const QString& path) const;
     void restartLink();
+    // File/Open of a kind without a window: what can be said about the file.
+    int checkWithoutWindow(const std::vector<std::uint8_t>& bytes, const sv::ProjectHeader& header);
 
     std::unique_ptr<sv::SettingsStore> ownStore_;
     sv::SettingsStore* store_;

@@ -3,8 +3,10 @@
 #include <QFontDatabase>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPen>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 ListingFontMetrics::ListingFontMetrics(const QPaintDevice* device, QFont family)
@@ -61,7 +63,9 @@ int resolution(const QPagedPaintDevice& device) { return device.logicalDpiX(); }
 sv::PageGeometry ListingPageGeometry(const QPagedPaintDevice& device)
 {
     const QRect sheet = device.pageLayout().fullRectPixels(resolution(device));
-    return sv::PageGeometry::withMargins(sheet.width(), sheet.height());
+    sv::PageGeometry g = sv::PageGeometry::withMargins(sheet.width(), sheet.height());
+    g.pixelsPerPoint = device.logicalDpiY() / 72.0;
+    return g;
 }
 
 bool DrawListingPages(const sv::PageLayout& layout, QPagedPaintDevice& device, const ListingFontMetrics& metrics)
@@ -81,8 +85,19 @@ bool DrawListingPages(const sv::PageLayout& layout, QPagedPaintDevice& device, c
         for (const sv::PlacedText& t : layout.pages[page].texts) {
             if (t.text.empty())
                 continue;
-            painter.setFont(metrics.font(t.pointSize, t.underline));
-            painter.drawText(QPointF(t.x, t.y + metrics.ascent(t.pointSize)), ListingText(t.text));
+            const QFont font = metrics.font(t.pointSize, t.underline);
+            painter.setFont(font);
+            const double baseline = t.y + metrics.ascent(t.pointSize);
+            painter.drawText(QPointF(t.x, baseline), ListingText(t.text));
+            // A heading underlined across its whole column, beyond its text.
+            if (t.underline && t.width > metrics.textWidth(t.text, t.pointSize) + 0.5) {
+                const QFontMetricsF fm(font, &device);
+                const double y = baseline + fm.underlinePos();
+                painter.save();
+                painter.setPen(QPen(painter.pen().color(), std::max(fm.lineWidth(), 1.0)));
+                painter.drawLine(QPointF(t.x, y), QPointF(t.x + t.width, y));
+                painter.restore();
+            }
         }
     }
     return painter.end();
@@ -96,5 +111,14 @@ bool PrintListing(const sv::StandardListing& listing, const sv::PrintHeading& he
         return false;
     const ListingFontMetrics metrics(&device);
     const sv::PageLayout layout = sv::LayoutDataMapPages(listing, heading, ListingPageGeometry(device), metrics);
+    return DrawListingPages(layout, device, metrics);
+}
+
+bool PrintRfListing(const sv::RfListing& listing, const sv::PrintHeading& heading, QPagedPaintDevice& device)
+{
+    if (!ListingFontsAvailable())
+        return false;
+    const ListingFontMetrics metrics(&device);
+    const sv::PageLayout layout = sv::LayoutRfDataMapPages(listing, heading, ListingPageGeometry(device), metrics);
     return DrawListingPages(layout, device, metrics);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "datamap/page_layout.h"
+#include "rf/rf_listing.h"
 
 class QPaintDevice;
 class QPagedPaintDevice;
@@ -51,6 +52,9 @@ bool ListingFontsAvailable();
 // Lays the listing out for the device and draws it; false as DrawListingPages,
 // or when no font is installed.
 bool PrintListing(const sv::StandardListing& listing, const sv::PrintHeading& heading, QPagedPaintDevice& device);
+
+// The same for the listing of an RF network.
+bool PrintRfListing(const sv::RfListing& listing, const sv::PrintHeading& heading, QPagedPaintDevice& device);
 
 // Project texts are 8-bit, taken as the editor's windows take them.
 QString ListingText(std::string_view text);

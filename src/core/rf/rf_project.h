@@ -1,0 +1,37 @@
+#pragma once
+// The RF network project file: the header, the base image's four blocks as
+// they are sent, then the device list sections (0x8A34), the proxy module
+// sections (0x8A35) and the node record section (0x8A36).
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "common/prompter.h"
+#include "common/result.h"
+#include "model/bytes.h"
+#include "model/project_header.h"
+#include "rf/rf_network.h"
+
+namespace sv {
+
+struct RfProject {
+    RfNetwork network;
+    ProjectHeader header; // as read from the file
+};
+
+// `file` is the whole file, `header` what ReadProjectHeader made of it; reading
+// starts after the header. The network as opened (address map and summaries
+// rebuilt, the send buffer holding the blocks as read), or the message for the
+// user. Nothing of a failed load reaches the caller.
+Result<RfProject> LoadRfProject(CBytes file, const ProjectHeader& header);
+
+// The bytes of the project file; builds the base image first.
+std::vector<std::uint8_t> SerializeRfProject(RfNetwork& network, std::uint16_t editorNumber = thisEditorNumber());
+
+// Writes the file by replacing (writeFileReplacing). 0 on success, -1 after the
+// failure was reported.
+int SaveRfProject(const std::filesystem::path& path, RfNetwork& network, Prompter& prompter,
+                  std::uint16_t editorNumber = thisEditorNumber());
+
+} // namespace sv
