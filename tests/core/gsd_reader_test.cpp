@@ -502,6 +502,13 @@ TEST(GsdLint, ExplainsRefusedFilesLineByLine)
     for (const GsdLineNote& n : lint.notes)
         lines.push_back(n.line);
     EXPECT_EQ(lines, (std::vector<std::size_t>{4, 5, 6, 7}));
+
+    const GsdLint noMarker = lintGsdText("; comment\nProtocol_Ident = 0\n\nModule = \"M\" 1\n");
+    EXPECT_EQ(messages(noMarker.reading), std::vector<std::string>{"Error in GSD File"});
+    lines.clear();
+    for (const GsdLineNote& n : noMarker.notes)
+        lines.push_back(n.line);
+    EXPECT_EQ(lines, (std::vector<std::size_t>{2, 4}));
 }
 
 // --- the corpus of real files --------------------------------------------------------

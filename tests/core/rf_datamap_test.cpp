@@ -89,7 +89,8 @@ TEST(RfRegenerate, BitItemsTakeWholeRegistersAndCarryTheirBitNumber)
     p.b.add(p.cn, makeDevice(5, ProductCode::ModbusRtu, 3,
                              {makeModule({{.unit = Bits, .dataType = 0, .first = 10, .count = 12},
                                           {.unit = Bits, .dataType = 1, .first = 30, .count = 17, .bit = 3},
-                                          {.output = true, .unit = Bits, .dataType = 0, .first = 50, .count = 1, .bit = 9},
+                                          {.output = true, .unit = Bits, .dataType = 0, .first = 50, .count = 1,
+                                           .bit = 9},
                                           {.first = 70, .count = 1}})}));
     RfNetwork& n = p.b.net;
     ASSERT_EQ(Regenerate(n, nullptr).entries, 4);
@@ -323,6 +324,44 @@ TEST(RfRegenerate, StopsAtNineHundredSixtyEntriesAndTellsOnce)
     EXPECT_EQ(prompter.shown.size(), 1u);
     const auto rest = CBytes(p.b.net.dataMap).subspan(DataMapOff::Entries + 4 * EntryOff::Size);
     EXPECT_EQ(std::count(rest.begin(), rest.end(), 0), static_cast<std::ptrdiff_t>(rest.size()));
+}
+
+TEST(RfRegenerate, ArbitraryDeviceListsStayWithinTheBlock)
+{
+    std::uint32_t x = 777;
+    auto next = [&x] { return x = x * 1103515245u + 12345u, static_cast<std::uint8_t>(x >> 16); };
+    const std::uint16_t codes[] = {1040, 1041, 1043, 1156, 1157, 1159, 1184, 0};
+    std::size_t total = 0;
+    for (int round = 0; round < 20; ++round) {
+        RfNetwork n;
+        for (std::size_t u = 0; u < MaxRfUnits; u += 1 + next() % 4) {
+            RfUnit& unit = n.units[u];
+            putLe16(unit.station, PortBlockOff::Protocol, codes[next() % 8]);
+            unit.descriptor[DescriptorOff::InputWords] = next();
+            unit.descriptor[DescriptorOff::OutputWords] = next() % 4;
+            unit.setOptionWord(next());
+            unit.devices.emplace();
+            for (std::size_t d = next() % 6; d > 0; --d) {
+                MapDevice dev = makeDevice(next(), codes[next() % 8], next(), {}, next() % 3, next() % 10);
+                for (std::size_t m = next() % 20; m > 0; --m) {
+                    MapModule mod;
+                    for (std::uint8_t& byte : mod.bytes)
+                        byte = next();
+                    dev.modules.push_back(mod);
+                }
+                unit.devices->devices.push_back(dev);
+            }
+        }
+        FakePrompter prompter;
+        const RfRegeneration r = Regenerate(n, &prompter);
+        EXPECT_LE(r.entries, MaxTransferEntries);
+        EXPECT_EQ(n.entryCount(), r.entries);
+        total += r.entries;
+        EXPECT_LE(prompter.shown.size(), 2u);
+        const auto rest = CBytes(n.dataMap).subspan(DataMapOff::Entries + r.entries * EntryOff::Size);
+        EXPECT_EQ(std::count(rest.begin(), rest.end(), 0), static_cast<std::ptrdiff_t>(rest.size()));
+    }
+    EXPECT_GT(total, 100u); // the walk reached the entries, not only the skips
 }
 
 // ---------------------------------------------------------------- the proxy's device

@@ -55,7 +55,8 @@ TEST(RfListingDisplay, ModbusControlNodeListsItsInputsThenItsOutputsUnderOneHead
     b.unit(5, ProductCode::ModbusRtu, "Pump House", 0);
     b.control(cn, 7, 1000, 2000);
     b.add(cn, makeDevice(5, ProductCode::ModbusRtu, 3,
-                         {makeModule({{.first = 40, .count = 10}}), makeModule({{.output = true, .first = 100, .count = 4}}),
+                         {makeModule({{.first = 40, .count = 10}}),
+                          makeModule({{.output = true, .first = 100, .count = 4}}),
                           makeModule({{.first = 60, .count = 1}})}));
     ASSERT_EQ(Regenerate(b.net, nullptr).entries, 3);
     const std::vector<std::string> want = {
@@ -246,7 +247,8 @@ TEST(RfListing, OrdersAndGroupsFollowRadioAddressThenSlaveId)
     std::vector<G> got;
     for (const RfListingGroup& g : l.groups(NodeClass::Control))
         got.push_back({g.input, g.address, g.headerShown, g.lines.size()});
-    EXPECT_EQ(got, (std::vector<G>{{true, 2, true, 3}, {false, 2, false, 1}, {true, 6, true, 1}, {false, 6, false, 1}}));
+    EXPECT_EQ(got,
+              (std::vector<G>{{true, 2, true, 3}, {false, 2, false, 1}, {true, 6, true, 1}, {false, 6, false, 1}}));
 
     // The data nodes: radio 4 sends five runs and receives two; radio 5 receives one.
     got.clear();
@@ -394,6 +396,37 @@ TEST(RfListingPages, DataAndSpecialSectionsFollowTheControlNodes)
     EXPECT_EQ(titles, (std::vector<std::string>{"Control Nodes", "Data Nodes", "Special Nodes"}));
     EXPECT_TRUE(find(pl.pages[0], "Special Node: [77],"));
     EXPECT_TRUE(find(pl.pages[0], "Data Node: [5],Pump House, Modbus Master (Slave Id: 3)"));
+}
+
+TEST(RfListing, ArbitraryEntriesListAndPrintWithoutFault)
+{
+    RfBuilder b;
+    b.control(b.unit(1, ProductCode::ModbusTcp, "Unit", 1), 1);
+    b.control(b.unit(2, ProductCode::ProfibusSlave, "Unit"));
+    b.unit(3, ProductCode::ProfibusProxy, "Unit");
+    std::uint32_t x = 12345;
+    auto next = [&x] { return x = x * 1103515245u + 12345u, static_cast<std::uint8_t>(x >> 16); };
+    for (std::size_t i = DataMapOff::Entries; i < b.net.dataMap.size(); ++i)
+        b.net.dataMap[i] = next();
+    // Small addresses and codes of the protocol list, so that lookups and classes vary.
+    const std::uint16_t codes[] = {1040, 1041, 1043, 1154, 1156, 1157, 1159, 1184, 0xFFFF};
+    for (std::size_t e = 0; e < MaxTransferEntries; ++e) {
+        Bytes entry = Bytes(b.net.dataMap).subspan(DataMapOff::Entries + e * EntryOff::Size, EntryOff::Size);
+        putLe16(entry, EntryOff::SourceProtocol, codes[next() % 9]);
+        putLe16(entry, EntryOff::DestProtocol, codes[next() % 9]);
+        entry[EntryOff::SourcePort] = next() % 5;
+        entry[EntryOff::DestPort] = next() % 5;
+    }
+    putLe16(b.net.dataMap, DataMapOff::EntryCount, 0xFFFF);
+    const RfListing l = listingOf(b.net);
+    EXPECT_EQ(l.entryCount(), MaxTransferEntries);
+    std::size_t lines = 0;
+    for (NodeClass c : {NodeClass::Control, NodeClass::Data, NodeClass::Special})
+        for (const RfListingGroup& g : l.groups(c))
+            lines += g.lines.size();
+    EXPECT_EQ(lines, 2 * MaxTransferEntries); // every entry once by its source, once by its destination
+    EXPECT_FALSE(l.displayLines().empty());
+    EXPECT_GT(LayoutRfDataMapPages(l, Heading, Page, FakeMetrics{}).pages.size(), 10u);
 }
 
 } // namespace

@@ -255,17 +255,6 @@ private:
 
 const std::array<MapPass, 4>& MapPassOrder(std::uint8_t order) { return PassOrders[order % PassOrders.size()]; }
 
-std::uint32_t ItemByteLength(ItemUnit unit, std::uint32_t count)
-{
-    switch (unit) {
-    case ItemUnit::Bits: return (count + 7) / 8;
-    case ItemUnit::Bytes: return count;
-    case ItemUnit::Words: return 2 * count;
-    case ItemUnit::DoubleWords: return 4 * count;
-    }
-    return 0;
-}
-
 DerivationResult DeriveStandardDataMap(StandardConfig& cfg, const DataMapState& state, Prompter* prompter)
 {
     if (state.pairMode == 0 || state.moduleSide < 0 || state.moduleSide > 1 || state.otherSide != 1 - state.moduleSide)

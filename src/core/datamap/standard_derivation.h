@@ -47,6 +47,16 @@ struct DerivationResult {
 DerivationResult DeriveStandardDataMap(StandardConfig& cfg, const DataMapState& state, Prompter* prompter);
 
 // Byte length of `count` units of an item (bits are packed eight to a byte).
-std::uint32_t ItemByteLength(ItemUnit unit, std::uint32_t count);
+// Inline: the data map generators call it for every item of every pass.
+constexpr std::uint32_t ItemByteLength(ItemUnit unit, std::uint32_t count)
+{
+    switch (unit) {
+    case ItemUnit::Bits: return (count + 7) / 8;
+    case ItemUnit::Bytes: return count;
+    case ItemUnit::Words: return 2 * count;
+    case ItemUnit::DoubleWords: return 4 * count;
+    }
+    return 0;
+}
 
 } // namespace sv

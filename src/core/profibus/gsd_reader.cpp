@@ -399,6 +399,15 @@ public:
         return true;
     }
 
+    // A text without the marker: none of its lines is read.
+    void noteEveryLine()
+    {
+        lines_.rewind();
+        while (lines_.next())
+            if (!isBlankOrComment(lines_.raw()))
+                addNote(lines_.number(), lines_.raw(), "no #Profibus_DP line in the file");
+    }
+
     // What the common length will be at the end of the second pass.
     std::size_t finalCommonLen() const { return givenLen_ ? *givenLen_ : commonExtent_; }
     const Counts& counts() const { return countsAfterPass1_; }
@@ -1235,6 +1244,8 @@ GsdReading read(std::string_view text, std::vector<GsdLineNote>* notes)
     try {
         Parser p(text, notes);
         if (!p.run(Pass::Count)) {
+            if (notes)
+                p.noteEveryLine();
             r.errors.push_back(loadError(MsgNoMarker));
             return r;
         }

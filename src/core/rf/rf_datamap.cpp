@@ -1,6 +1,8 @@
 #include "rf/rf_datamap.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "datamap/data_ref.h"
 #include "datamap/standard_derivation.h"
@@ -83,9 +85,28 @@ private:
         const auto& passes = MapPassOrder(dev.mappingOrder());
         const std::size_t modules = std::min(dev.modules.size(), MaxModules);
         if (dev.mappingMode() == 0) {
-            for (MapPass p : passes)
-                for (std::size_t m = 0; m < modules; ++m)
-                    module(dev, dev.modules[m], p);
+            // One walk sorts the items by the pass that takes them, in module and item order.
+            for (auto& list : byPass_)
+                list.clear();
+            for (std::size_t m = 0; m < modules; ++m) {
+                const MapModule& mod = dev.modules[m];
+                const std::size_t items = std::min<std::size_t>(mod.itemCount(), MaxItems);
+                for (std::size_t i = 0; i < items; ++i) {
+                    const std::uint8_t type = mod.bytes[MapModuleOff::Items + i * MapItemOff::Size + MapItemOff::Type];
+                    const std::uint8_t s = type & 0x0E;
+                    if (isKnownSize(s))
+                        byPass_[passOf(type)].push_back(static_cast<std::uint16_t>(m * MaxItems + i));
+                }
+            }
+            for (MapPass p : passes) {
+                if (isBitPass(p) && dev.protocol() == ProductCode::ProfibusProxy)
+                    continue;
+                for (std::uint16_t at : byPass_[static_cast<std::size_t>(p)]) {
+                    if (result_.entryLimit)
+                        return;
+                    item(dev, dev.modules[at / MaxItems].item(at % MaxItems), p);
+                }
+            }
         } else if (dev.mappingMode() == 1) {
             for (std::size_t m = 0; m < modules; ++m)
                 for (MapPass p : passes)
@@ -93,23 +114,28 @@ private:
         }
     }
 
+    // The pass that takes an item: its direction and whether it holds bits.
+    static std::size_t passOf(std::uint8_t type)
+    {
+        const bool bits = (type & 0x0E) == 0;
+        return static_cast<std::size_t>((type & 1) != 0 ? (bits ? MapPass::DB : MapPass::DW)
+                                                        : (bits ? MapPass::SB : MapPass::SW));
+    }
+    static bool isBitPass(MapPass p) { return p == MapPass::SB || p == MapPass::DB; }
+
     void module(const MapDevice& dev, const MapModule& m, MapPass p)
     {
-        const bool input = p == MapPass::SW || p == MapPass::SB;
-        const bool bitPass = p == MapPass::SB || p == MapPass::DB;
-        if (bitPass && dev.protocol() == ProductCode::ProfibusProxy)
+        if (isBitPass(p) && dev.protocol() == ProductCode::ProfibusProxy)
             return;
         const std::size_t items = std::min<std::size_t>(m.itemCount(), MaxItems);
         for (std::size_t i = 0; i < items && !result_.entryLimit; ++i) {
-            // The pass takes items of its direction and kind only.
             const std::uint8_t type = m.bytes[MapModuleOff::Items + i * MapItemOff::Size + MapItemOff::Type];
-            const std::uint8_t s = type & 0x0E;
-            if (isKnownSize(s) && (s == 0) == bitPass && ((type & 1) == 0) == input)
+            if (isKnownSize(type & 0x0E) && passOf(type) == static_cast<std::size_t>(p))
                 item(dev, m.item(i), p);
         }
     }
 
-    void tellProfibusFull()
+    [[gnu::noinline]] void tellProfibusFull()
     {
         if (result_.profibusCut)
             return;
@@ -168,8 +194,9 @@ private:
     }
 
     // Entry g for an item placed at `off` of the control node's space, `len` bytes long.
-    void writeEntry(const MapDevice& dev, const MapItem it, MapPass p, ItemUnit unit, std::uint32_t len, bool cut,
-                    std::uint32_t off)
+    // Kept out of the item walk, which most items leave before it.
+    [[gnu::noinline]] void writeEntry(const MapDevice& dev, const MapItem it, MapPass p, ItemUnit unit,
+                                      std::uint32_t len, bool cut, std::uint32_t off)
     {
         const bool input = p == MapPass::SW || p == MapPass::SB;
         const bool bitPass = p == MapPass::SB || p == MapPass::DB;
@@ -241,6 +268,7 @@ private:
     const RfUnit* control_ = nullptr;
     std::uint16_t controlCode_ = 0;
     std::uint32_t room_[2] = {0, 0}; // bytes of a slave area control node: [0] input, [1] output
+    std::array<std::vector<std::uint16_t>, 4> byPass_; // module * 4 + item, by MapPass
     std::uint32_t g_ = 0;
     std::uint32_t offset_[2] = {0, 0}; // [0] input offset, [1] output offset
     RfRegeneration result_;

@@ -365,29 +365,22 @@ std::string RfListing::displayText() const
 
 namespace {
 
-namespace RfPoints {
-inline constexpr double Title = 16;
-inline constexpr double Project = 12;
-inline constexpr double Group = 10;
-inline constexpr double Line = 8;
-} // namespace RfPoints
-
 class RfLayouter {
 public:
     RfLayouter(const RfListing& listing, const PrintHeading& heading, const PageGeometry& page,
                const FontMetrics& metrics)
         : listing_(listing), heading_(heading), texts_(brandTexts(heading.dazarud)), page_(withRfMargins(page)),
           w_(layout_, page_, metrics, [ppp = page.pixelsPerPoint](double points) {
-              return points * ppp * (points >= RfPoints::Title ? 1.4 : 1.3);
+              return points * ppp * (points >= ListingPoints::Title ? 1.4 : 1.3);
           })
     {
         left_ = page_.leftMargin();
-        line10_ = w_.lineHeight(RfPoints::Group);
-        line16_ = w_.lineHeight(RfPoints::Title);
+        line10_ = w_.lineHeight(ListingPoints::Group);
+        line16_ = w_.lineHeight(ListingPoints::Title);
         for (const char* sample : {"XxXxXxXxXxXxXxXxXx", "XxXxXxXxXxXxXxXxXxXxXxXxXxXxXxX", "XxXxXxXxXxXxXxXxXxXxX",
                                    "XxXxXxXxXxXxXxXxXxXxXxXxX"})
-            widths_.push_back(w_.textWidth(sample, RfPoints::Line));
-        const double gap = w_.textWidth("   ", RfPoints::Line);
+            widths_.push_back(w_.textWidth(sample, ListingPoints::Line));
+        const double gap = w_.textWidth("   ", ListingPoints::Line);
         columns_.push_back(left_);
         for (std::size_t i = 1; i < widths_.size(); ++i)
             columns_.push_back(columns_.back() + widths_[i - 1] + gap);
@@ -408,7 +401,7 @@ public:
                     continuationPage();
             }
             first = false;
-            w_.centred(std::string(nodeClassName(c)) + " Nodes", RfPoints::Project);
+            w_.centred(std::string(nodeClassName(c)) + " Nodes", ListingPoints::Project);
             w_.skip(line16_);
             for (const RfListingGroup& g : listing_.groups(c)) {
                 bool broke = false;
@@ -418,13 +411,13 @@ public:
                 }
                 groupHeading(g, g.headerShown || broke);
                 for (const RfListingLine& l : g.lines) {
-                    if (w_.y() + w_.lineHeight(RfPoints::Line) > bottom() - line10_) {
+                    if (w_.y() + w_.lineHeight(ListingPoints::Line) > bottom() - line10_) {
                         continuationPage();
                         groupHeading(g, true);
                     }
                     line(l);
                 }
-                w_.advance(RfPoints::Line);
+                w_.advance(ListingPoints::Line);
             }
         }
         return std::move(layout_);
@@ -433,7 +426,7 @@ public:
 private:
     static PageGeometry withRfMargins(PageGeometry page)
     {
-        const double line16 = std::max(RfPoints::Title * page.pixelsPerPoint * 1.4, 1.0);
+        const double line16 = std::max(ListingPoints::Title * page.pixelsPerPoint * 1.4, 1.0);
         page.topMargin = line16;
         page.bottomMargin = line16;
         return page;
@@ -444,15 +437,15 @@ private:
     void firstPage()
     {
         w_.newPage();
-        w_.centred(texts_.title, RfPoints::Title);
-        w_.advance(RfPoints::Title);
-        w_.centred("Version " + heading_.version, RfPoints::Title);
-        w_.advance(RfPoints::Title);
-        w_.centred(heading_.fileName, RfPoints::Project);
-        w_.advance(RfPoints::Project);
-        w_.centred(heading_.date, RfPoints::Project);
-        w_.advance(RfPoints::Project);
-        w_.skip(1.8 * w_.lineHeight(RfPoints::Project));
+        w_.centred(texts_.title, ListingPoints::Title);
+        w_.advance(ListingPoints::Title);
+        w_.centred("Version " + heading_.version, ListingPoints::Title);
+        w_.advance(ListingPoints::Title);
+        w_.centred(heading_.fileName, ListingPoints::Project);
+        w_.advance(ListingPoints::Project);
+        w_.centred(heading_.date, ListingPoints::Project);
+        w_.advance(ListingPoints::Project);
+        w_.skip(1.8 * w_.lineHeight(ListingPoints::Project));
     }
 
     // A new page: the page line one 16-point line from the top, the section's
@@ -460,27 +453,27 @@ private:
     void continuationPage()
     {
         w_.newPage();
-        w_.place(texts_.shortName, left_, RfPoints::Group);
+        w_.place(texts_.shortName, left_, ListingPoints::Group);
         w_.rightAligned(format("Page %d", static_cast<int>(w_.pageCount())), page_.width - page_.rightMargin(),
-                        RfPoints::Group);
-        w_.centred(heading_.fileName + "      " + heading_.date, RfPoints::Group);
+                        ListingPoints::Group);
+        w_.centred(heading_.fileName + "      " + heading_.date, ListingPoints::Group);
         w_.skip(line16_);
         w_.place(format("%s Node Data Map (cont):", std::string(nodeClassName(section_)).c_str()), left_,
-                 RfPoints::Group);
+                 ListingPoints::Group);
         w_.skip(1.8 * line10_);
     }
 
     void groupHeading(const RfListingGroup& g, bool header)
     {
         if (header) {
-            w_.place(g.header, left_, RfPoints::Group);
-            w_.advance(RfPoints::Group);
+            w_.place(g.header, left_, ListingPoints::Group);
+            w_.advance(ListingPoints::Group);
         }
         const std::string title = format("%s Data", g.input ? "Input" : "Output");
         const char* texts[] = {title.c_str(), "Radio Node", "Protocol", "Data Reference"};
         for (std::size_t i = 0; i < columns_.size(); ++i)
-            w_.placeSized(texts[i], columns_[i], widths_[i], RfPoints::Group, true);
-        w_.advance(RfPoints::Group);
+            w_.placeSized(texts[i], columns_[i], widths_[i], ListingPoints::Group, true);
+        w_.advance(ListingPoints::Group);
     }
 
     void line(const RfListingLine& l)
@@ -488,15 +481,15 @@ private:
         // The radio node loses description characters until it fits its column.
         RfListingLine fitted = l;
         std::string node = fitted.radioNode();
-        while (!fitted.description.empty() && w_.textWidth(node, RfPoints::Line) > widths_[1]) {
+        while (!fitted.description.empty() && w_.textWidth(node, ListingPoints::Line) > widths_[1]) {
             fitted.description.pop_back();
             node = fitted.radioNode();
         }
-        w_.place(l.reference, columns_[0], RfPoints::Line);
-        w_.place(node, columns_[1], RfPoints::Line);
-        w_.place(l.longProtocol, columns_[2], RfPoints::Line);
-        w_.place(l.otherReference, columns_[3], RfPoints::Line);
-        w_.advance(RfPoints::Line);
+        w_.place(l.reference, columns_[0], ListingPoints::Line);
+        w_.place(node, columns_[1], ListingPoints::Line);
+        w_.place(l.longProtocol, columns_[2], ListingPoints::Line);
+        w_.place(l.otherReference, columns_[3], ListingPoints::Line);
+        w_.advance(ListingPoints::Line);
     }
 
     const RfListing& listing_;
