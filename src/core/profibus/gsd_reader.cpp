@@ -991,7 +991,7 @@ private:
             return {};
         const SignedNum a = readSigned(c, type.bits, signAllowed);
         if (!a.ok) {
-            soft = "invalid value specification: no range read";
+            soft = "invalid range or list of allowed values: no range read";
             return {};
         }
         if (c.take('-')) {
