@@ -296,3 +296,24 @@ TEST(RfEditing, TheOptionWordOfAUnitSurvivesItsDataMap)
     EXPECT_EQ(loaded.units[1].optionWord(), NodeOptionWordData);
     EXPECT_EQ(le16(loaded.unitSummary(1), SummaryOff::Options), NodeOptionWordData);
 }
+
+TEST(RfEditing, AnOpenedNetworkNeedsNoSaveUntilChanged)
+{
+    const RfEditor made = networkWith({{.address = 5}});
+    RfEditor e;
+    e.takeOpened(made.network);
+    EXPECT_FALSE(e.needsSave());
+    e.AddUnit(unitInput({.address = 8}));
+    EXPECT_TRUE(e.needsSave());
+}
+
+TEST(RfEditing, TheDataMapSetupRunsAtTheBasicLevelOnAControlNode)
+{
+    const RfEditor e = networkWith({{.address = 5, .controlNode = true}, {.address = 6}});
+    EXPECT_TRUE(e.canSetUpDataMap(1, 0));
+    EXPECT_FALSE(e.canSetUpDataMap(1, 1));
+    EXPECT_FALSE(e.canSetUpDataMap(1, 2));
+    EXPECT_FALSE(e.canSetUpDataMap(2, 0)) << "not a control node";
+    EXPECT_FALSE(e.canSetUpDataMap(std::nullopt, 0));
+    EXPECT_FALSE(e.canSetUpDataMap(3, 0)) << "past the units";
+}

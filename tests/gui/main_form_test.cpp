@@ -15,6 +15,7 @@
 #include "fake_dialogs.h"
 #include "fake_prompter.h"
 #include "model/project_file.h"
+#include "rf/edit_nw_config_form.h"
 #include "standard/edit_sv_config_form.h"
 
 using sv::test::FakeDialogs;
@@ -245,8 +246,12 @@ private slots:
         f.FileNewClick();
         QCOMPARE(f.mdiArea()->subWindowList().size(), 1);
         f.setNewDialog([](int) { return std::optional<std::uint16_t>(sv::ProjectKind::RfNetwork); });
-        f.FileNewClick(); // no RF window yet: nothing opens
-        QCOMPARE(f.mdiArea()->subWindowList().size(), 1);
+        f.FileNewClick(); // a new RF network in its window
+        QCOMPARE(f.mdiArea()->subWindowList().size(), 2);
+        auto* rf = qobject_cast<TEditNWConfigForm*>(f.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(rf);
+        QCOMPARE(rf->caption(), QString("Untitled"));
+        QCOMPARE(rf->editor().network.unitCount, std::size_t(1));
     }
 
     void fileOpenDispatch()

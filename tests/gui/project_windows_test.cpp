@@ -1,7 +1,8 @@
 // Project windows by kind: the table the main window makes them through, and
 // what the main window asks of any project window (open, menus, close
 // question, the hand-over of a received configuration), seen through a
-// stand-in window for a kind that has no editor of its own yet.
+// stand-in window for a kind that has no editor of its own yet, and the RF
+// network window as the main window opens and fills it.
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,7 +23,9 @@
 #include "model/project_file.h"
 #include "project_bytes.h"
 #include "rf/rf_editing.h"
+#include "rf/edit_nw_config_form.h"
 #include "rf/rf_project.h"
+#include "rf_units.h"
 #include "standard/edit_sv_config_form.h"
 
 using sv::test::FakePrompter;
@@ -154,36 +157,42 @@ private slots:
         s.setValue("SondreVale/PromptOnOpen", 0); // Model stays 1: all five kinds
     }
 
-    void tableHoldsTheStandardKindsOnly_data()
+    void tableHoldsTheEditorKinds_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("window");
         QTest::addColumn<bool>("standard");
-        QTest::newRow("D/E") << int(sv::ProjectKind::StandardDE) << true;
-        QTest::newRow("D/P") << int(sv::ProjectKind::StandardDP) << true;
-        QTest::newRow("E/P") << int(sv::ProjectKind::StandardEP) << true;
-        QTest::newRow("RF network") << int(sv::ProjectKind::RfNetwork) << false;
-        QTest::newRow("Profibus bridge") << int(sv::ProjectKind::ProfibusBridge) << false;
-        QTest::newRow("unknown") << 0x4706 << false;
+        QTest::newRow("D/E") << int(sv::ProjectKind::StandardDE) << true << true;
+        QTest::newRow("D/P") << int(sv::ProjectKind::StandardDP) << true << true;
+        QTest::newRow("E/P") << int(sv::ProjectKind::StandardEP) << true << true;
+        QTest::newRow("RF network") << int(sv::ProjectKind::RfNetwork) << true << false;
+        QTest::newRow("Profibus bridge") << int(sv::ProjectKind::ProfibusBridge) << false << false;
+        QTest::newRow("unknown") << 0x4706 << false << false;
     }
 
-    void tableHoldsTheStandardKindsOnly()
+    void tableHoldsTheEditorKinds()
     {
         QFETCH(int, kind);
+        QFETCH(bool, window);
         QFETCH(bool, standard);
         const auto k = static_cast<std::uint16_t>(kind);
-        QCOMPARE(hasProjectWindow(k), standard);
+        QCOMPARE(hasProjectWindow(k), window);
 
         TMainForm f(options());
         std::unique_ptr<ProjectWindow> made(createProjectWindow(k, f));
-        QCOMPARE(made != nullptr, standard);
-        QCOMPARE(f.newProject(k) != nullptr, standard);
-        QCOMPARE(f.mdiArea()->subWindowList().size(), standard ? 1 : 0);
-        if (!standard)
+        QCOMPARE(made != nullptr, window);
+        QCOMPARE(f.newProject(k) != nullptr, window);
+        QCOMPARE(f.mdiArea()->subWindowList().size(), window ? 1 : 0);
+        if (!window)
             return;
+        QCOMPARE(made->caption(), QString("Untitled"));
+        if (!standard) {
+            QVERIFY(qobject_cast<TEditNWConfigForm*>(made->widget()));
+            return;
+        }
         auto* form = qobject_cast<TEditSVConfigForm*>(made->widget());
         QVERIFY(form);
         QCOMPARE(form->kind(), k); // the kind reaches the window
-        QCOMPARE(made->caption(), QString("Untitled"));
 
         // File/Open of a file of the kind comes through the table and loads it.
         sv::StandardProject project;
@@ -204,28 +213,34 @@ private slots:
         QCOMPARE(opened->project().config.description, std::string("Boiler"));
     }
 
-    // Until the RF network window exists, File/Open of an RF file reads it,
-    // says what it found and leaves the file alone.
-    void anRfFileIsReadButNotOpened()
+    // File/Open of an RF file opens it in its window; a damaged one says why and leaves no window.
+    void anRfFileOpensInItsWindow()
     {
         sv::RfEditor e;
         e.NewEdit();
+        e.AddUnit(sv::test::unitInput({.address = 5, .description = "Pump"}));
         const std::vector<std::uint8_t> bytes = sv::SerializeRfProject(e.network);
         const QString path = writeFile("network.prj", bytes);
         std::vector<std::uint8_t> damaged = bytes;
-        damaged[16 + 300] ^= 1; // inside the station block
+        damaged[sv::ProjectHeaderSize + 300] ^= 1; // inside the station block
         const QString bad = writeFile("damaged.prj", damaged);
 
         TMainForm f(options());
         FakePrompter pr;
         f.setPrompter(&pr);
-        QCOMPARE(f.openProjectFile(path), -1);
         QCOMPARE(f.openProjectFile(bad), -1);
-        QCOMPARE(f.mdiArea()->subWindowList().size(), 0);
-        QCOMPARE(pr.shown.size(), std::size_t(2));
-        QVERIFY(pr.shown[0].text.find("holds a base and 0 remote(s)") != std::string::npos);
-        QCOMPARE(pr.shown[1].text, std::string("Invalid Project File!"));
+        QCOMPARE(pr.shown.size(), std::size_t(1));
+        QCOMPARE(pr.shown[0].text, std::string("Invalid Project File!"));
+        QTRY_VERIFY(f.mdiArea()->subWindowList().isEmpty());
+
+        QCOMPARE(f.openProjectFile(path), 0);
+        auto* form = qobject_cast<TEditNWConfigForm*>(f.mdiArea()->activeSubWindow()->widget());
+        QVERIFY(form);
+        QCOMPARE(form->caption(), path);
+        QCOMPARE(form->editor().network.unitCount, std::size_t(2));
+        QCOMPARE(form->editor().network.units[1].description(), std::string("Pump"));
         QCOMPARE(sv::readProjectFile(path.toStdString()).value(), bytes);
+        f.setPrompter(nullptr);
     }
 
     // A kind whose window is in the table is created, opened, merged and asked
@@ -277,10 +292,13 @@ private slots:
         f.newProject(sv::ProjectKind::StandardDE); // refuses every upload
         QtTransfer& transfer = *f.transfer();
 
-        // No RF network window yet: the configuration goes nowhere, as before.
-        transfer.handOverConfiguration(rx, unit(1));
-        transfer.handOverConfiguration(rx, unit(0));
-        QCOMPARE(f.mdiArea()->subWindowList().size(), 1);
+        {
+            // No RF network window: the configuration goes nowhere.
+            KindSwap none(sv::ProjectKind::RfNetwork, {});
+            transfer.handOverConfiguration(rx, unit(1));
+            transfer.handOverConfiguration(rx, unit(0));
+            QCOMPARE(f.mdiArea()->subWindowList().size(), 1);
+        }
 
         Calls calls;
         StandInKind rf(sv::ProjectKind::RfNetwork, calls);
@@ -300,6 +318,52 @@ private slots:
         transfer.handOverConfiguration(rx, unit(0));
         QCOMPARE(calls.log, QStringList{"w3: from upload 300 bytes, role 0"});
         QTRY_COMPARE(f.mdiArea()->subWindowList().size(), 3);
+    }
+
+    // The RF network window takes what units send back: a base starts a
+    // network, a remote without a window starts one and the next joins it, a
+    // refused image leaves no window.
+    void receivedConfigurationsBuildRfNetworks()
+    {
+        auto image = [](std::size_t unit) {
+            sv::RfEditor e;
+            e.NewEdit();
+            e.AddUnit(sv::test::unitInput({.address = 6, .description = "Six"}));
+            e.AddUnit(sv::test::unitInput({.address = 3, .description = "Three"}));
+            const auto sent = e.prepareSend(unit)->image;
+            return std::vector<std::uint8_t>(sent.begin(), sent.end());
+        };
+        auto descriptions = [](QMdiSubWindow* sub) {
+            QStringList d;
+            auto* form = qobject_cast<TEditNWConfigForm*>(sub ? sub->widget() : nullptr);
+            for (std::size_t i = 0; form && i < form->editor().network.unitCount; ++i)
+                d << QString::fromStdString(form->editor().network.units[i].description());
+            return d;
+        };
+        TMainForm f(options());
+        FakePrompter pr;
+        f.setPrompter(&pr);
+        QtTransfer& transfer = *f.transfer();
+
+        transfer.handOverConfiguration(image(0), unit(sv::UnitRoleBase));
+        QCOMPARE(descriptions(f.mdiArea()->activeSubWindow()), (QStringList{"", "Three", "Six"}));
+
+        transfer.handOverConfiguration(image(2), unit(0)); // Six
+        QCOMPARE(f.mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(pr.last(), std::string("Remote 6 already exists.\nDo you want to replace it?"));
+
+        pr.answers = {sv::Answer::No}; // not saved: closing asks
+        f.mdiArea()->closeAllSubWindows();
+        QTRY_VERIFY(f.mdiArea()->subWindowList().isEmpty());
+        transfer.handOverConfiguration(image(2), unit(0));
+        transfer.handOverConfiguration(image(1), unit(0)); // Three joins
+        QCOMPARE(f.mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(descriptions(f.mdiArea()->subWindowList().value(0)), (QStringList{"", "Three", "Six"}));
+
+        transfer.handOverConfiguration(std::vector<std::uint8_t>(300, 0x5A), unit(sv::UnitRoleBase));
+        QCOMPARE(pr.last(), std::string("Invalid Project File!"));
+        QTRY_COMPARE(f.mdiArea()->subWindowList().size(), 1);
+        f.setPrompter(nullptr);
     }
 };
 

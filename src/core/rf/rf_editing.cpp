@@ -43,6 +43,7 @@ void RfEditor::takeOpened(RfNetwork opened)
 {
     network = std::move(opened);
     saved = true;
+    comparison = network.sendBuffer;
 }
 
 bool RfEditor::NewUpload(CBytes rxImage)
@@ -272,6 +273,11 @@ std::optional<std::size_t> RfEditor::remoteWithAddress(std::uint8_t address) con
         if (network.units[i].hasRadio() && network.units[i].radioAddress() == address)
             return i;
     return std::nullopt;
+}
+
+bool RfEditor::canSetUpDataMap(std::optional<std::size_t> unit, int userLevel) const
+{
+    return userLevel == 0 && unit && *unit < network.unitCount && network.units[*unit].isControlNode();
 }
 
 std::string RfEditor::unitLabel(std::size_t unit, int userLevel) const

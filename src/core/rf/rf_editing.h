@@ -41,7 +41,8 @@ public:
 
     // A new network; the comparison copy is taken.
     void NewEdit();
-    // An opened network (the file's reader made it); saved, comparison untouched.
+    // An opened network (the file's reader made it); saved, and the comparison
+    // copy taken, so that closing it unchanged does not ask to save.
     void takeOpened(RfNetwork opened);
     // The image read from a base (the four sections at their places). False:
     // a block was refused and the network is a new one; the caller says
@@ -82,6 +83,8 @@ public:
 
     // The first remote (from index 1) with a radio and this address.
     std::optional<std::size_t> remoteWithAddress(std::uint8_t address) const;
+    // Whether "Set Up Data Map" runs for this row: at the Basic level, on a control node.
+    bool canSetUpDataMap(std::optional<std::size_t> unit, int userLevel) const;
     // The list row's first column: "%d%c (Base)" / "%d%c", "*" marking a control node at the Basic level.
     std::string unitLabel(std::size_t unit, int userLevel) const;
 

@@ -21,10 +21,8 @@
 #include "app/qt_prompter.h"
 #include "app/qt_transfer.h"
 #include "app/sel_proj_form.h"
-#include "common/format.h"
 #include "model/project_file.h"
 #include "model/save_as.h"
-#include "rf/rf_project.h"
 #include "platform/com_ports.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
@@ -379,7 +377,7 @@ int TMainForm::openProjectFile(const QString& path)
     if (!sv::openAccepts(settings_.Model, header->kind))
         return -1; // not offered under this Model: nothing happens
     if (!hasProjectWindow(header->kind))
-        return checkWithoutWindow(bytes, *header);
+        return -1; // no window for the kind yet
 
     // A project that is already open is shown, not loaded twice.
     if (QMdiSubWindow* open = findOpen(path)) {
@@ -395,25 +393,6 @@ int TMainForm::openProjectFile(const QString& path)
     if (rc != 0)
         discardProjectWindow(sub);
     return rc;
-}
-
-int TMainForm::checkWithoutWindow(const std::vector<std::uint8_t>& bytes, const sv::ProjectHeader& header)
-{
-    // An RF network file is read, so that the user learns whether it is sound,
-    // and left as it is until its window exists.
-    if (header.kind != sv::ProjectKind::RfNetwork)
-        return -1;
-    const auto project = sv::LoadRfProject(bytes, header);
-    if (!project) {
-        sv::errorMessage(*prompter_, project.error().text);
-        return -1;
-    }
-    const int remotes = static_cast<int>(project->network.unitCount) - 1;
-    prompter_->message(sv::format("This RF network project holds a base and %d remote(s).\nThis version of the editor "
-                                  "has no window for RF network projects yet; the file was not changed.",
-                                  remotes),
-                       "Information", sv::Icon::Information);
-    return -1;
 }
 
 void TMainForm::FileExitClick() { close(); }

@@ -111,8 +111,6 @@ private:
     void discardProjectWindow(QMdiSubWindow* sub);
     QMdiSubWindow* findOpen(const QString& path) const;
     void restartLink();
-    // File/Open of a kind without a window: what can be said about the file.
-    int checkWithoutWindow(const std::vector<std::uint8_t>& bytes, const sv::ProjectHeader& header);
 
     std::unique_ptr<sv::SettingsStore> ownStore_;
     sv::SettingsStore* store_;

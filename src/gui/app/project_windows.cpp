@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "rf/rf_windows.h"
 #include "standard/standard_windows.h"
 
 namespace {
@@ -12,6 +13,7 @@ ProjectWindowTable& table()
     static ProjectWindowTable windows = [] {
         ProjectWindowTable t;
         addStandardWindows(t);
+        addRfWindows(t);
         return t;
     }();
     return windows;
