@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_prompter.h"
+#include "model/project_header.h"
+#include "rf/rf_project.h"
 #include "rf_units.h"
 
 using namespace sv;
@@ -316,4 +318,21 @@ TEST(RfEditing, TheDataMapSetupRunsAtTheBasicLevelOnAControlNode)
     EXPECT_FALSE(e.canSetUpDataMap(2, 0)) << "not a control node";
     EXPECT_FALSE(e.canSetUpDataMap(std::nullopt, 0));
     EXPECT_FALSE(e.canSetUpDataMap(3, 0)) << "past the units";
+    EXPECT_TRUE(e.dataMapButtonEnabled(1, 1)) << "enabled on a control node, though it does not run";
+    EXPECT_FALSE(e.dataMapButtonEnabled(2, 1));
+    EXPECT_TRUE(e.dataMapButtonEnabled(2, 2));
+    EXPECT_TRUE(e.dataMapButtonEnabled(std::nullopt, 2));
+}
+
+TEST(RfEditing, ANetworkBuiltInTheWindowSurvivesOpenAndSaveByteForByte)
+{
+    // What convert does to a file the window saved: open it and save it again.
+    RfEditor e = networkWith({{.address = 9, .protocol = ProductCode::ModbusTcp}, {.address = 4}});
+    const std::vector<std::uint8_t> saved = SerializeRfProject(e.network);
+    const auto header = ReadProjectHeader(saved);
+    ASSERT_TRUE(header);
+    auto opened = LoadRfProject(saved, *header);
+    ASSERT_TRUE(opened) << opened.error().text;
+    EXPECT_EQ(addresses(opened->network), (std::vector<int>{1, 4, 9}));
+    EXPECT_EQ(SerializeRfProject(opened->network, header->editorNumber), saved);
 }

@@ -224,9 +224,10 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("setUp");
-        QTest::newRow("Basic") << 0 << "5*" << true;
-        QTest::newRow("Advanced") << 1 << "5 " << false;
-        QTest::newRow("Expert") << 2 << "5 " << false;
+        QTest::addColumn<bool>("enabledOnOthers");
+        QTest::newRow("Basic") << 0 << "5*" << true << false;
+        QTest::newRow("Advanced") << 1 << "5 " << false << false;
+        QTest::newRow("Expert") << 2 << "5 " << false << true;
     }
 
     void controlNodeMarkerByUserLevel()
@@ -234,6 +235,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(QString, label);
         QFETCH(bool, setUp);
+        QFETCH(bool, enabledOnOthers);
         Window w;
         w.host.level = level;
         w.form->NewEdit();
@@ -242,12 +244,13 @@ private slots:
         QCOMPARE(w.cell(1, 0), label);
         QCOMPARE(w.cell(2, 0), QString("6 "));
 
+        // Enabled on a control node at every level, but it runs only at Basic.
         w.form->selectRow(1);
-        QCOMPARE(w.button("DMapSButton")->isEnabled(), setUp);
+        QVERIFY(w.button("DMapSButton")->isEnabled());
         w.button("DMapSButton")->click();
         QCOMPARE(w.dataMapCalls, setUp ? 1 : 0);
-        w.form->selectRow(2); // not a control node
-        QVERIFY(!w.button("DMapSButton")->isEnabled());
+        w.form->selectRow(2); // not a control node: enabled only at Expert
+        QCOMPARE(w.button("DMapSButton")->isEnabled(), enabledOnOthers);
     }
 
     // Until the auto-mapping dialog is there, the setup says so.

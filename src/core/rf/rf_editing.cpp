@@ -280,6 +280,13 @@ bool RfEditor::canSetUpDataMap(std::optional<std::size_t> unit, int userLevel) c
     return userLevel == 0 && unit && *unit < network.unitCount && network.units[*unit].isControlNode();
 }
 
+bool RfEditor::dataMapButtonEnabled(std::optional<std::size_t> unit, int userLevel) const
+{
+    if (userLevel == 2)
+        return true;
+    return unit && *unit < network.unitCount && network.units[*unit].isControlNode();
+}
+
 std::string RfEditor::unitLabel(std::size_t unit, int userLevel) const
 {
     const RfUnit& u = network.units[unit];

@@ -85,6 +85,9 @@ public:
     std::optional<std::size_t> remoteWithAddress(std::uint8_t address) const;
     // Whether "Set Up Data Map" runs for this row: at the Basic level, on a control node.
     bool canSetUpDataMap(std::optional<std::size_t> unit, int userLevel) const;
+    // Whether its button is enabled: always at the Expert level, else on a control node
+    // (at the Advanced level it is enabled and does not run).
+    bool dataMapButtonEnabled(std::optional<std::size_t> unit, int userLevel) const;
     // The list row's first column: "%d%c (Base)" / "%d%c", "*" marking a control node at the Basic level.
     std::string unitLabel(std::size_t unit, int userLevel) const;
 

@@ -269,7 +269,7 @@ void TEditNWConfigForm::updateButtons()
     sendAction_->setEnabled(row.has_value());
     for (QAction* a : popupMenu_->actions())
         a->setEnabled(row.has_value());
-    dmapButton_->setEnabled(editor_.canSetUpDataMap(row, host_.userLevel()));
+    dmapButton_->setEnabled(editor_.dataMapButtonEnabled(row, host_.userLevel()));
 }
 
 void TEditNWConfigForm::RFUnitListClick() { updateButtons(); }
