@@ -383,6 +383,36 @@ TEST(RfListingPages, LongGroupContinuesWithTheSectionsContinuationHeading)
     EXPECT_EQ(lines, 400u); // each run once as the control node's input, once as the data node's output
 }
 
+TEST(RfListingPages, AReferenceWiderThanItsColumnTakesARowOfItsOwn)
+{
+    RfBuilder b;
+    const std::size_t cn = b.unit(1, ProductCode::ModbusRtu, "Tank Farm", 1);
+    const std::size_t px = b.unit(9, ProductCode::ProfibusProxy, "Proxy");
+    b.control(cn, 7);
+    b.net.units[px].station[StationOff::ProxyAddress] = 200;
+    // "25565535 - 25565544" is 76 wide in a column of 72, "200, PARM65535 - PARM65544" 104 in one of 100.
+    addEntry(b.net, 9, ProductCode::ProfibusProxy, {5, 0, 65535, 10}, 1, ProductCode::ModbusRtu,
+             {7, 255, 0, 65535, 0, 10});
+    const PageLayout pl = layout(b.net);
+    const PlacedText* own = find(pl.pages[0], "25565535 - 25565544");
+    const PlacedText* node = find(pl.pages[0], "[9],Proxy");
+    const PlacedText* protocol = find(pl.pages[0], "Profibus Proxy");
+    const PlacedText* other = find(pl.pages[0], "200, PARM65535 - PARM65544");
+    ASSERT_TRUE(own && node && protocol && other);
+    EXPECT_EQ(own->x, 60);
+    EXPECT_NEAR(node->y, own->y + 10.4, 1e-9);
+    EXPECT_EQ(node->x, 144);
+    EXPECT_NEAR(protocol->y, node->y, 1e-9);
+    // Below the row, ending at the right margin.
+    EXPECT_NEAR(other->y, node->y + 10.4, 1e-9);
+    EXPECT_NEAR(other->x + other->width, 620, 1e-9);
+    // The next text keeps clear of all three rows.
+    const auto next = std::find_if(pl.pages[0].texts.begin(), pl.pages[0].texts.end(),
+                                   [&](const PlacedText& t) { return t.y > other->y; });
+    ASSERT_NE(next, pl.pages[0].texts.end());
+    EXPECT_GE(next->y, other->y + 10.4 - 1e-9);
+}
+
 TEST(RfListingPages, DataAndSpecialSectionsFollowTheControlNodes)
 {
     RfNetwork n = reads(1);

@@ -399,7 +399,9 @@ private slots:
         child<QPushButton>(form, "AddDeviceButton")->click();
         QVERIFY(form.workingCopy().devices.empty());
         QCOMPARE(child<QTreeWidget>(form, "DataNodeList")->topLevelItemCount(), 0);
-        QVERIFY(prompts.shown.empty());
+        // Ok on the empty device says why nothing was added; Cancel says nothing.
+        QCOMPARE(prompts.shown, (std::vector<Shown>{{"A device needs at least one module.", "Information",
+                                                     sv::Icon::Information}}));
     }
 
     void deviceSlaveIdIsCheckedOnOk_data()
@@ -646,6 +648,7 @@ private slots:
             QCOMPARE(del->isEnabled(), r.del);
             QVERIFY(add->isEnabled());
         }
+        QVERIFY(add->toolTip().isEmpty());
         // Edit on a Profibus proxy device does nothing, even when asked directly.
         form.selectRow(1);
         form.EditDeviceButtonClick();
@@ -655,11 +658,13 @@ private slots:
             full.devices.push_back(modbusDevice(i + 1));
         TAutoMapConfigForm fullForm(standardSetup(), full, prompts);
         QVERIFY(!child<QPushButton>(fullForm, "AddDeviceButton")->isEnabled());
+        QVERIFY(child<QPushButton>(fullForm, "AddDeviceButton")->toolTip().contains("32 devices"));
         fullForm.AddDeviceButtonClick(); // would hang in a dialog if it opened one
         QCOMPARE(fullForm.workingCopy().devices.size(), std::size_t(32));
 
         TAMMbDeviceConfigForm fullDevice(DE, modbusDevice(1, sv::ProductCode::ModbusRtu, 64), prompts);
         QVERIFY(!child<QPushButton>(fullDevice, "AddModuleButton")->isEnabled());
+        QVERIFY(child<QPushButton>(fullDevice, "AddModuleButton")->toolTip().contains("64 modules"));
         fullDevice.AddModuleButtonClick();
         QCOMPARE(fullDevice.workingCopy().modules.size(), std::size_t(64));
         QVERIFY(prompts.shown.empty());

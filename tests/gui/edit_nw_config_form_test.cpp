@@ -17,12 +17,14 @@
 #include <memory>
 
 #include "app/main_form.h"
+#include "automap/automap_config_form.h"
 #include "common/format.h"
 #include "fake_host.h"
 #include "model/image_sections.h"
 #include "model/project_file.h"
 #include "rf/edit_nw_config_form.h"
 #include "rf/rf_project.h"
+#include "rf/view_rf_datamap_form.h"
 #include "rf_units.h"
 
 using sv::test::FakeHost;
@@ -253,18 +255,36 @@ private slots:
         QCOMPARE(w.button("DMapSButton")->isEnabled(), enabledOnOthers);
     }
 
-    // Until the auto-mapping dialog is there, the setup says so.
-    void dataMapSetupSaysItIsNotThereYet()
+    // Set Up Data Map opens "Select Data Nodes" on the control node's list.
+    void dataMapSetupAndListingOpenTheirWindows()
     {
         Window w;
         w.form->dataMapDialog = w.realDataMapDialog;
         w.form->NewEdit();
-        w.add({.address = 5, .controlNode = true});
+        w.add({.address = 5, .controlNode = true, .description = "Control"});
+        QString heading;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TAutoMapConfigForm*>(QApplication::activeModalWidget());
+            if (f == nullptr)
+                return;
+            heading = f->findChild<QLabel*>("HeadingLabel")->text();
+            f->CancelButtonClick();
+        });
         w.button("DMapSButton")->click();
-        QVERIFY(w.host.prompts.last().find("not available") != std::string::npos);
-        w.host.prompts.shown.clear();
+        QCOMPARE(heading, QString("Control Node: Radio 5, Control"));
+        QVERIFY(w.host.prompts.shown.empty());
+        // Display Data Map opens the listing window, modal, and says nothing.
+        bool listed = false;
+        QTimer::singleShot(0, [&] {
+            auto* v = qobject_cast<TViewRFDataMapForm*>(QApplication::activeModalWidget());
+            if (v == nullptr)
+                return;
+            listed = v->mode() == TViewRFDataMapForm::Mode::Display;
+            v->close();
+        });
         w.form->DisplayDataMapClick();
-        QVERIFY(w.host.prompts.last().find("not available") != std::string::npos);
+        QVERIFY(listed);
+        QVERIFY(w.host.prompts.shown.empty());
     }
 
     void uploadedRemotes()

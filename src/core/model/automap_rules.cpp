@@ -6,6 +6,7 @@
 #include "common/format.h"
 #include "project_file.h"
 #include "protocols.h"
+#include "rf/rf_network.h"
 
 namespace sv {
 
@@ -74,6 +75,38 @@ std::optional<DataNode> FixedDataNode(const AutoMapSetup& setup)
     if (!isAutoMapStandardKind(setup.kind) || setup.dataNodes.empty())
         return std::nullopt;
     return setup.dataNodes.front();
+}
+
+std::vector<DataNodeChoice> DataNodeChoices(const RfNetwork& network)
+{
+    std::vector<DataNodeChoice> out;
+    for (std::size_t i = 0; i < network.unitCount && i < network.units.size(); ++i) {
+        const RfUnit& u = network.units[i];
+        if (!u.canBeDataNode())
+            continue;
+        out.push_back({i, DataNode{u.summary[SummaryOff::Address], le16(u.summary, SummaryOff::Protocol),
+                                   getText(u.summary, SummaryOff::Description, PortBlockOff::DescriptionWidth)}});
+    }
+    return out;
+}
+
+std::string DataNodeEntry(const DataNode& node)
+{
+    return format("(%d) %s", int{node.address}, node.description.c_str());
+}
+
+AutoMapSetup RfAutoMapSetup(const RfNetwork& network, std::size_t controlNode)
+{
+    AutoMapSetup s;
+    s.kind = ProjectKind::RfNetwork;
+    if (controlNode < network.unitCount && controlNode < network.units.size()) {
+        const NodeSummary& n = network.units[controlNode].summary;
+        s.heading = ControlNodeHeading(n[SummaryOff::Address],
+                                       getText(n, SummaryOff::Description, PortBlockOff::DescriptionWidth));
+    }
+    for (DataNodeChoice& c : DataNodeChoices(network))
+        s.dataNodes.push_back(std::move(c.node));
+    return s;
 }
 
 // --------------------------------------------------------------- device list

@@ -26,6 +26,8 @@
 
 namespace sv {
 
+class RfNetwork;
+
 // The dialogs' own texts.
 inline constexpr std::string_view AutoMapCaption = "Select Data Nodes";
 inline constexpr std::string_view ModbusDeviceCaption = "Add Modules to Device";
@@ -35,6 +37,16 @@ inline constexpr std::string_view Df1ModuleCaption = "Configure DF1 Module";
 inline constexpr std::string_view DeleteEntryQuestion = "Are you sure you want to delete this entry?";
 inline constexpr std::string_view DeleteEntryCaption = "Delete Entry?";
 inline constexpr std::string_view NewModuleName = "New Module";
+inline constexpr std::string_view DeviceSelectCaption = "Select Data Node";
+inline constexpr std::string_view DeviceSelectLabel = "Select Data Node:";
+inline constexpr std::string_view NoDataNodesText = "There are no data nodes defined.";
+inline constexpr std::string_view AddDataNodeText = "Please add a Data Node if you wish to use Data Mapping";
+// Said when a device dialog ends with Ok but the device has no module to map.
+inline constexpr std::string_view NoModuleText = "A device needs at least one module.";
+inline constexpr std::string_view NoModuleCaption = "Information";
+// Hints of Add Device and Add Module once their list is full.
+inline constexpr std::string_view DeviceListFullHint = "The list holds 32 devices, the most it can take.";
+inline constexpr std::string_view ModuleListFullHint = "The device holds 64 modules, the most it can take.";
 
 inline constexpr std::size_t DeviceNameLength = 31;
 // A new module name takes 15 characters; a stored longer name (up to 31) is kept as it is.
@@ -69,6 +81,21 @@ std::string PortHeading(std::string_view portDescription);
 // standard bridge; nothing for the RF network, where the user picks a data node.
 std::optional<DataNode> FixedDataNode(const AutoMapSetup& setup);
 std::string ControlNodeHeading(int radioAddress, std::string_view description);
+
+// A data node of the RF network and the unit it is.
+struct DataNodeChoice {
+    std::size_t unit = 0;
+    DataNode node;
+    bool operator==(const DataNodeChoice&) const = default;
+};
+// The units 0..unit count - 1 that can be data nodes (RfUnit::canBeDataNode),
+// with address, code and description of their NodeSummary.
+std::vector<DataNodeChoice> DataNodeChoices(const RfNetwork& network);
+// "(%d) %s": the entry of a data node in "Select Data Node".
+std::string DataNodeEntry(const DataNode& node);
+// The setup of control node `controlNode`'s list: heading "Control Node: Radio %d, %s"
+// from its NodeSummary, and the network's data nodes.
+AutoMapSetup RfAutoMapSetup(const RfNetwork& network, std::size_t controlNode);
 
 // --------------------------------------------------------------- device list
 

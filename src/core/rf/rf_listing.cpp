@@ -411,7 +411,7 @@ public:
                 }
                 groupHeading(g, g.headerShown || broke);
                 for (const RfListingLine& l : g.lines) {
-                    if (w_.y() + w_.lineHeight(ListingPoints::Line) > bottom() - line10_) {
+                    if (w_.y() + rows(l) * w_.lineHeight(ListingPoints::Line) > bottom() - line10_) {
                         continuationPage();
                         groupHeading(g, true);
                     }
@@ -476,6 +476,18 @@ private:
         w_.advance(ListingPoints::Group);
     }
 
+    // A reference wider than its column would run into the next column (or off
+    // the sheet): it takes a row of its own instead.
+    bool ownReferenceAlone(const RfListingLine& l) const
+    {
+        return w_.textWidth(l.reference, ListingPoints::Line) > widths_[0];
+    }
+    bool otherReferenceBelow(const RfListingLine& l) const
+    {
+        return w_.textWidth(l.otherReference, ListingPoints::Line) > widths_[3];
+    }
+    int rows(const RfListingLine& l) const { return 1 + ownReferenceAlone(l) + otherReferenceBelow(l); }
+
     void line(const RfListingLine& l)
     {
         // The radio node loses description characters until it fits its column.
@@ -486,9 +498,17 @@ private:
             node = fitted.radioNode();
         }
         w_.place(l.reference, columns_[0], ListingPoints::Line);
+        if (ownReferenceAlone(l))
+            w_.advance(ListingPoints::Line);
         w_.place(node, columns_[1], ListingPoints::Line);
         w_.place(l.longProtocol, columns_[2], ListingPoints::Line);
-        w_.place(l.otherReference, columns_[3], ListingPoints::Line);
+        if (otherReferenceBelow(l)) {
+            // Below, ending at the right margin, where it has the room of the row.
+            w_.advance(ListingPoints::Line);
+            w_.rightAligned(l.otherReference, page_.width - page_.rightMargin(), ListingPoints::Line);
+        } else {
+            w_.place(l.otherReference, columns_[3], ListingPoints::Line);
+        }
         w_.advance(ListingPoints::Line);
     }
 

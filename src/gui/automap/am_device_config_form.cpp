@@ -109,7 +109,9 @@ void TAMDeviceConfigForm::fillList(int select)
 void TAMDeviceConfigForm::updateButtons()
 {
     const bool selected = selectedModule() >= 0;
-    addModuleButton_->setEnabled(copy_.modules.size() < sv::MaxModules);
+    const bool room = copy_.modules.size() < sv::MaxModules;
+    addModuleButton_->setEnabled(room);
+    setHint(addModuleButton_, room ? QString() : toQString(sv::ModuleListFullHint));
     editModuleButton_->setEnabled(selected);
     deleteModuleButton_->setEnabled(selected);
 }

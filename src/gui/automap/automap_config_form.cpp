@@ -85,7 +85,9 @@ void TAutoMapConfigForm::fillList(int select)
 void TAutoMapConfigForm::updateButtons()
 {
     const int row = selectedRow();
-    addDeviceButton_->setEnabled(copy_.devices.size() < sv::MaxDevices);
+    const bool room = copy_.devices.size() < sv::MaxDevices;
+    addDeviceButton_->setEnabled(room);
+    setHint(addDeviceButton_, room ? QString() : toQString(sv::DeviceListFullHint));
     editDeviceButton_->setEnabled(row >= 0 && sv::CanEditDevice(copy_.devices[std::size_t(row)].protocol()));
     deleteDeviceButton_->setEnabled(row >= 0);
 }
@@ -126,6 +128,11 @@ void TAutoMapConfigForm::AddDeviceButtonClick()
         made = editDevice(device);
     if (!made)
         return;
+    // Ok on an empty device would otherwise look like an add that silently failed.
+    if (device.modules.empty()) {
+        prompter().message(sv::NoModuleText, sv::NoModuleCaption, sv::Icon::Information);
+        return;
+    }
     const int row = sv::AddDevice(copy_, std::move(device));
     // A device without modules is not added; the selection stays where it was.
     fillList(row >= 0 ? row : selectedRow());

@@ -21,8 +21,10 @@
 #include "model/image_sections.h"
 #include "model/save_as.h"
 #include "model/standard_rules.h"
+#include "rf/am_device_select_form.h"
 #include "rf/cfg_unit_form.h"
 #include "rf/rf_project.h"
+#include "rf/view_rf_datamap_form.h"
 
 namespace {
 
@@ -47,14 +49,14 @@ TEditNWConfigForm::TEditNWConfigForm(EditorHost& host, QWidget* parent)
     setObjectName("EditNWConfigForm");
     setAttribute(Qt::WA_DeleteOnClose);
     unitDialog = [this](const sv::RfUnitInput& unit) { return openUnitDialog(unit); };
-    dataMapDialog = [this](std::size_t, const sv::DeviceList&) -> std::optional<sv::DeviceList> {
-        host_.prompter().message("The data map setup of an RF network is not available in this version.",
-                                 "Information", sv::Icon::Information);
-        return std::nullopt;
+    dataMapDialog = [this](std::size_t unit, const sv::DeviceList& copy) {
+        return editRfDeviceList(editor_.network, unit, copy, host_.prompter(), this);
     };
-    dataMapListingDialog = [this](bool) {
-        host_.prompter().message("The data map listing of an RF network is not available in this version.",
-                                 "Information", sv::Icon::Information);
+    dataMapListingDialog = [this](bool print) {
+        TViewRFDataMapForm form(sv::MakeRfListingSource(editor_.network, sv::CaptionFileName(caption_)),
+                                print ? TViewRFDataMapForm::Mode::Print : TViewRFDataMapForm::Mode::Display,
+                                host_.brand(), host_.prompter(), this);
+        form.exec();
     };
     buildControls();
     buildMenus();
