@@ -3,59 +3,28 @@
 // shown in a read-only text box or printed. The window works on copies and
 // never changes the project.
 
-#include <QDialog>
-
-#include <functional>
-
 #include "app/brand.h"
 #include "common/prompter.h"
 #include "datamap/standard_listing.h"
+#include "print/listing_form.h"
 
-class QPlainTextEdit;
-class QPrinter;
-class QPushButton;
-
-class TViewSEDataMapForm : public QDialog {
+class TViewSEDataMapForm : public TListingForm {
     Q_OBJECT
 public:
-    enum class Mode { Display, Print };
-
-    // Asks the user for the printer and its settings; false cancels the print.
-    // The default is Qt's print dialog; tests put a printer to a PDF file instead.
-    using PrintDialog = std::function<bool(QPrinter& printer, QWidget* parent)>;
-    // Sets the dialog every window uses from then on (an empty one restores
-    // Qt's) and gives back the one used so far.
-    static PrintDialog setPrintDialog(PrintDialog dialog);
-
     // `source` holds the file name part of the caption, copies of the port
     // blocks, the PortSummary records and the DataMapBlock. `brand` chooses
     // the printed brand texts.
     TViewSEDataMapForm(sv::ListingSource source, Mode mode, sv::Brand brand, sv::Prompter& prompter,
                        QWidget* parent = nullptr);
 
-    // Display mode: the listing, modal, until Ok. Print mode: the print dialog
-    // and the print, without showing the window.
-    int exec() override;
-
-    Mode mode() const { return mode_; }
     const sv::StandardListing& listing() const { return listing_; }
 
-    // The print dialog, then both ports' listing over numbered pages. False
-    // when cancelled or when printing failed (told through the prompter).
-    bool PrintButtonClick();
-    void OkButtonClick() { accept(); }
-
-public slots:
-    // Closing ends with Ok, however the window is closed.
-    void reject() override { accept(); }
+protected:
+    std::string documentTitle() const override;
+    // Both ports' listing over numbered pages.
+    bool printPages(QPrinter& printer) override;
 
 private:
     sv::StandardListing listing_;
-    Mode mode_;
     sv::Brand brand_;
-    sv::Prompter& prompter_;
-
-    QPlainTextEdit* memo_ = nullptr;
-    QPushButton* printButton_ = nullptr;
-    QPushButton* okButton_ = nullptr;
 };
