@@ -251,4 +251,13 @@ std::string CloseQuestionText(std::string_view caption)
     return "Project " + CaptionFileName(caption) + " has not been Saved.\nSave it?";
 }
 
+bool ConfirmCloseProject(Prompter& prompter, std::string_view caption, const std::function<int()>& save)
+{
+    switch (prompter.ask(CloseQuestionText(caption), SaveProjectCaption, Buttons::YesNoCancel, Icon::Question)) {
+    case Answer::Yes: return save() == 0;
+    case Answer::No: return true;
+    default: return false;
+    }
+}
+
 } // namespace sv

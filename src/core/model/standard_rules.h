@@ -4,6 +4,7 @@
 // happens to the DeviceList when a protocol changes, and the window's texts.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,5 +88,9 @@ inline constexpr std::string_view SaveProjectCaption = "Save Project?";
 std::string CaptionFileName(std::string_view caption);
 // "Project <name> has not been Saved.\nSave it?"
 std::string CloseQuestionText(std::string_view caption);
+// The close question of a changed project window: Yes saves and closes only
+// when `save` (0 on success) worked, No closes, Cancel keeps the window open.
+// True when the window may close.
+bool ConfirmCloseProject(Prompter& prompter, std::string_view caption, const std::function<int()>& save);
 
 } // namespace sv

@@ -455,17 +455,9 @@ void TEditNWConfigForm::Close1Click()
 
 bool TEditNWConfigForm::canClose()
 {
-    if (!closeApproved_ && editor_.needsSave()) {
-        switch (host_.prompter().ask(sv::CloseQuestionText(caption_), sv::SaveProjectCaption,
-                                     sv::Buttons::YesNoCancel, sv::Icon::Question)) {
-        case sv::Answer::Yes:
-            if (Save1Click() != 0)
-                return false;
-            break;
-        case sv::Answer::No: break;
-        default: return false;
-        }
-    }
+    if (!closeApproved_ && editor_.needsSave() &&
+        !sv::ConfirmCloseProject(host_.prompter(), caption_, [this] { return Save1Click(); }))
+        return false;
     closeApproved_ = true;
     return true;
 }

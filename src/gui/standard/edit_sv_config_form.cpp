@@ -415,17 +415,9 @@ void TEditSVConfigForm::Close1Click()
 
 bool TEditSVConfigForm::canClose()
 {
-    if (!closeApproved_ && project_.config.isModified()) {
-        switch (host_.prompter().ask(sv::CloseQuestionText(caption_), sv::SaveProjectCaption,
-                                     sv::Buttons::YesNoCancel, sv::Icon::Question)) {
-        case sv::Answer::Yes:
-            if (Save1Click() != 0)
-                return false;
-            break;
-        case sv::Answer::No: break;
-        default: return false;
-        }
-    }
+    if (!closeApproved_ && project_.config.isModified() &&
+        !sv::ConfirmCloseProject(host_.prompter(), caption_, [this] { return Save1Click(); }))
+        return false;
     closeApproved_ = true;
     return true;
 }
