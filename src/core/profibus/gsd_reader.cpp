@@ -533,9 +533,9 @@ private:
         case Kw::PrmText: return textBlock(c);
         case Kw::ExtUserPrmData: return defBlock(c);
         case Kw::Module: return moduleBlock(c);
-        case Kw::GsdRevision: number8(c, d.gsdRevision); return;
-        case Kw::ProtocolIdent: number8(c, d.protocolIdent); return;
-        case Kw::StationType: number8(c, d.stationType); return;
+        case Kw::GsdRevision: number(c, d.gsdRevision); return;
+        case Kw::ProtocolIdent: number(c, d.protocolIdent); return;
+        case Kw::StationType: number(c, d.stationType); return;
         case Kw::UserPrmDataLen: return userPrmDataLen(c);
         case Kw::ExtConst: return commonConst(c);
         default: break;
@@ -546,7 +546,7 @@ private:
         case Kw::ModelName: return modelName(c);
         case Kw::IdentNumber: {
             std::uint16_t v = 0;
-            if (number16(c, v))
+            if (number(c, v))
                 d.identNumber = v;
             return;
         }
@@ -567,7 +567,7 @@ private:
             return;
         case Kw::MaxModule: {
             std::uint8_t v = d.maxModules;
-            if (number8(c, v)) {
+            if (number(c, v)) {
                 if (v > GsdMaxModules)
                     note(format("value out of range: %u read as %u", static_cast<unsigned>(v),
                                 static_cast<unsigned>(GsdMaxModules)));
@@ -575,9 +575,9 @@ private:
             }
             return;
         }
-        case Kw::MaxInputLen: number8(c, d.maxInputLen); return;
-        case Kw::MaxOutputLen: number8(c, d.maxOutputLen); return;
-        case Kw::MaxDataLen: number16(c, d.maxDataLen); return;
+        case Kw::MaxInputLen: number(c, d.maxInputLen); return;
+        case Kw::MaxOutputLen: number(c, d.maxOutputLen); return;
+        case Kw::MaxDataLen: number(c, d.maxDataLen); return;
         case Kw::ExtRef: return commonRef(c);
         default: return;
         }
@@ -614,33 +614,20 @@ private:
         return false;
     }
 
-    bool number8(Cursor& c, std::uint8_t& field)
+    // A decimal or hex value of the field's width; wider values wrap, with a note.
+    template <typename T>
+    bool number(Cursor& c, T& field)
     {
         if (!valueStart(c))
             return false;
-        const Num n = readNumber(c, 8);
+        const Num n = readNumber(c, static_cast<int>(8 * sizeof(T)));
         if (!n.ok) {
             invalid("invalid number");
             return false;
         }
         if (n.wrapped)
             note(format("value out of range: read as %u", static_cast<unsigned>(n.value)));
-        field = static_cast<std::uint8_t>(n.value);
-        return true;
-    }
-
-    bool number16(Cursor& c, std::uint16_t& field)
-    {
-        if (!valueStart(c))
-            return false;
-        const Num n = readNumber(c, 16);
-        if (!n.ok) {
-            invalid("invalid number");
-            return false;
-        }
-        if (n.wrapped)
-            note(format("value out of range: read as %u", static_cast<unsigned>(n.value)));
-        field = static_cast<std::uint16_t>(n.value);
+        field = static_cast<T>(n.value);
         return true;
     }
 
@@ -677,7 +664,7 @@ private:
     {
         if (fill()) {
             std::uint8_t v = 0;
-            if (number8(c, v))
+            if (number(c, v))
                 commonLen_ = v;
             d.commonPrmLen = static_cast<std::uint8_t>(commonLen_);
             return;
