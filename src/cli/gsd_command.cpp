@@ -8,7 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/format.h"
+#include "model/defaults.h"
+#include "model/protocols.h"
 #include "profibus/gsd_reader.h"
+#include "profibus/module_selection.h"
 
 namespace svcfg {
 
@@ -196,6 +199,120 @@ int runGsdLint(const std::filesystem::path& file, std::ostream& out, sv::Prompte
     for (const sv::LoadError& e : lint.reading.errors)
         sv::errorMessage(prompter, e.text);
     return lint.reading.ok() ? ExitOk : ExitFailed;
+}
+
+namespace {
+
+// Why `index` cannot be added now; empty when it can.
+std::string refusalOf(const sv::ModuleSelection& selection, int index)
+{
+    const auto& modules = selection.gsd().modules;
+    if (index < 0 || static_cast<std::size_t>(index) >= modules.size())
+        return sv::format("Module %d does not exist: the file has %d module%s (0 to %d).", index,
+                          static_cast<int>(modules.size()), modules.size() == 1 ? "" : "s",
+                          static_cast<int>(modules.size()) - 1);
+    const std::string name = utf8(modules[static_cast<std::size_t>(index)].name);
+    if (!selection.canAdd())
+        return sv::format("Module %d (\"%s\") cannot be added: the slave takes no more modules or data "
+                          "(%d selected).",
+                          index, name.c_str(), static_cast<int>(selection.count()));
+    return sv::format("Module %d (\"%s\") is not offered after %d selected modules: it does not fit the room "
+                      "that is left, or its configuration bytes do not decode.",
+                      index, name.c_str(), static_cast<int>(selection.count()));
+}
+
+std::span<const std::uint8_t> recordBytes(const sv::ProxyRecord& r, std::size_t off, std::size_t len)
+{
+    return std::span<const std::uint8_t>(r).subspan(off, len);
+}
+
+} // namespace
+
+int runGsdSelect(const std::filesystem::path& file, const std::vector<int>& indices, OutputForm form,
+                 std::ostream& out, sv::Prompter& prompter)
+{
+    const sv::GsdReading r = sv::ReadGsdFile(file);
+    std::vector<std::string> messages;
+    for (const sv::LoadError& e : r.errors)
+        messages.push_back(e.text);
+
+    std::optional<sv::ModuleSelection> selection;
+    if (r.ok()) {
+        sv::PortDescriptor descriptor{};
+        sv::putLe16(descriptor, sv::DescriptorOff::Protocol, sv::ProductCode::ProfibusProxy);
+        sv::ProxyRecord record{};
+        sv::defaultProfibusProxyParams(record);
+        selection.emplace(*r.description, descriptor, sv::MapDevice{}, record);
+        selection->start();
+        for (int index : indices) {
+            const bool added = selection->canAdd() && index >= 0 && index <= 0xFFFF &&
+                               selection->add(static_cast<std::uint16_t>(index));
+            if (!added) {
+                messages.push_back(refusalOf(*selection, index));
+                selection.reset();
+                break;
+            }
+        }
+        if (selection)
+            selection->finish();
+    }
+
+    if (form == OutputForm::Json) {
+        Json j;
+        j["ok"] = selection.has_value();
+        Json jm = Json::array();
+        for (const std::string& m : messages)
+            jm.push_back(utf8(m));
+        j["messages"] = std::move(jm);
+        if (selection) {
+            const sv::ProxyRecord& rec = selection->record();
+            const sv::SelectionTotals t = selection->totals();
+            j["ident_number"] = sv::le16(rec, sv::ProxyOff::Ident);
+            j["cfg"] = hexBytes(recordBytes(rec, sv::ProxyOff::Config, rec[sv::ProxyOff::ConfigLength]));
+            j["prm"] = hexBytes(recordBytes(rec, sv::ProxyOff::Params, rec[sv::ProxyOff::ParamLength]));
+            j["input_len"] = t.input;
+            j["output_len"] = t.output;
+            Json rows = Json::array();
+            for (const sv::ModuleListRow& row : selection->rows())
+                rows.push_back(Json::array({utf8(row.module), row.inputSize, row.inputAddress, row.outputSize,
+                                            row.outputAddress}));
+            j["rows"] = std::move(rows);
+        }
+        out << j.dump(2) << '\n';
+        out.flush();
+        if (!selection)
+            for (std::size_t k = r.errors.size(); k < messages.size(); ++k)
+                sv::errorMessage(prompter, messages[k]);
+        return selection ? ExitOk : ExitFailed;
+    }
+
+    if (selection) {
+        const sv::ProxyRecord& rec = selection->record();
+        const sv::SelectionTotals t = selection->totals();
+        out << "Device: " << utf8(r.description->modelName) << '\n';
+        out << sv::format("Ident number: 0x%04X\n", unsigned(sv::le16(rec, sv::ProxyOff::Ident)));
+        out << "Configuration (" << unsigned(rec[sv::ProxyOff::ConfigLength]) << " bytes): "
+            << hexBytes(recordBytes(rec, sv::ProxyOff::Config, rec[sv::ProxyOff::ConfigLength])) << '\n';
+        out << "Parameters (" << unsigned(rec[sv::ProxyOff::ParamLength]) << " bytes): "
+            << hexBytes(recordBytes(rec, sv::ProxyOff::Params, rec[sv::ProxyOff::ParamLength])) << '\n';
+        out << "Input length: " << t.input << '\n';
+        out << "Output length: " << t.output << '\n';
+        out << "Modules: " << selection->count() << '\n';
+        auto line = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
+                        const std::string& e) {
+            std::string s = sv::format("  %-32s %-10s %-8s %-10s %s", a.c_str(), b.c_str(), c.c_str(), d.c_str(),
+                                       e.c_str());
+            s.erase(s.find_last_not_of(' ') + 1);
+            out << s << '\n';
+        };
+        line("Module", "I.Size", "I. Addr", "O.Size", "O. Addr");
+        for (const sv::ModuleListRow& row : selection->rows())
+            line(utf8(row.module), row.inputSize, row.inputAddress, row.outputSize, row.outputAddress);
+    }
+    out.flush();
+    for (const std::string& m : messages)
+        sv::errorMessage(prompter, m);
+    return selection ? ExitOk : ExitFailed;
 }
 
 } // namespace svcfg

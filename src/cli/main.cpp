@@ -63,8 +63,16 @@ int main(int argc, char** argv)
     gsdCmd->add_option("FILE", file, "GSD file to read")->required();
     bool lint = false;
     CLI::Option* gsdJson = gsdCmd->add_flag("--json", json, "Print the result as JSON (also when reading fails)");
-    gsdCmd->add_flag("--lint", lint, "List every line the reader did not read, with its number and why")
-        ->excludes(gsdJson);
+    CLI::Option* gsdLint =
+        gsdCmd->add_flag("--lint", lint, "List every line the reader did not read, with its number and why")
+            ->excludes(gsdJson);
+    std::vector<int> select;
+    gsdCmd
+        ->add_option("--select", select,
+                     "Add these modules (0-based indexes in the file, in this order) as a proxy port's GSD window "
+                     "does, and print the proxy's configuration and parameter bytes and its module list")
+        ->delimiter(',')
+        ->excludes(gsdLint);
 
     svcfg::LinkOptions link;
     bool yes = false;
@@ -158,6 +166,9 @@ int main(int argc, char** argv)
             return svcfg::runListing(file, outFile, dazarud, prompter);
         if (*regenerateCmd)
             return svcfg::runRegenerate(file, outFile, prompter);
+        if (*gsdCmd && gsdCmd->count("--select") > 0)
+            return svcfg::runGsdSelect(file, select, json ? svcfg::OutputForm::Json : svcfg::OutputForm::Text,
+                                       std::cout, prompter);
         if (*gsdCmd)
             return lint ? svcfg::runGsdLint(file, std::cout, prompter)
                         : svcfg::runGsd(file, json ? svcfg::OutputForm::Json : svcfg::OutputForm::Text, std::cout,

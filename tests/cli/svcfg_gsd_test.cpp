@@ -272,3 +272,34 @@ TEST_F(SvcfgGsd, EveryCorpusFileGivesJson)
             EXPECT_FALSE(m["cfg"].get<std::string>().empty());
     }
 }
+
+// --select: the proxy record and module list a GSD window gives for those Adds.
+TEST_F(SvcfgGsd, SelectGivesTheProxyTelegramsAndModuleList)
+{
+    const std::string file = write("dev.gsd", Device);
+    const Outcome r = run({"gsd", file, "--select", "0,1,0", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json j = json::parse(r.out, nullptr, false);
+    EXPECT_EQ(j["cfg"], "13 21 13");
+    EXPECT_EQ(j["prm"], "0a ff 00 10 00 10"); // common bytes, then each module's
+    EXPECT_EQ(j["input_len"], 8);
+    EXPECT_EQ(j["output_len"], 2);
+    EXPECT_EQ(j["ident_number"], 0x80DA);
+    EXPECT_EQ(j["rows"], json::parse(R"([["In 4", "4 Bytes", "I0", "", ""], ["Out 2", "", "", "2 Bytes", "Q0"],
+                                         ["In 4", "4 Bytes", "I4", "", ""]])"));
+
+    const Outcome text = run({"gsd", file, "--select", "1"});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_NE(text.out.find("Configuration (1 bytes): 21\n"), std::string::npos) << text.out;
+
+    // Refusals name the index and print no result.
+    const Outcome missing = run({"gsd", file, "--select", "0,5"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Module 5 does not exist"), std::string::npos) << missing.err;
+
+    const Outcome full = run({"gsd", file, "--select", "1,1,1,1,1,1,1,1,1", "--json"}); // 16 output bytes at most
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("Module 1 (\"Out 2\")"), std::string::npos) << full.err;
+    EXPECT_EQ(json::parse(full.out, nullptr, false)["ok"], false);
+}

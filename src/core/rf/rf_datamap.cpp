@@ -6,6 +6,7 @@
 
 #include "datamap/data_ref.h"
 #include "datamap/standard_derivation.h"
+#include "profibus/identifiers.h"
 
 namespace sv {
 
@@ -274,56 +275,15 @@ private:
     RfRegeneration result_;
 };
 
-// Input and output words of a proxy's configuration identifier bytes; nullopt
-// when the identifiers do not end exactly at n bytes.
-struct ProxyWords {
-    std::uint32_t input = 0;
-    std::uint32_t output = 0;
-};
-
-std::uint32_t lengthByteWords(std::uint8_t e) { return (e & 0x40) != 0 ? (e & 0x3Fu) + 1 : ((e >> 1) & 0x1Fu) + 1; }
-
-std::optional<ProxyWords> walkIdentifiers(const StationBlock& st)
-{
-    const std::size_t n = st[StationOff::ProxyConfigCount];
-    if (n == 0)
-        return std::nullopt;
-    auto at = [&](std::size_t i) -> std::uint8_t {
-        const std::size_t pos = StationOff::ProxyConfig + i;
-        return pos < st.size() ? st[pos] : 0;
-    };
-    ProxyWords w;
-    std::size_t used = 0;
-    while (used < n) {
-        const std::uint8_t c = at(used);
-        if ((c & 0x30) != 0) {
-            const std::uint32_t words = (c & 0x40) != 0 ? (c & 0x0Fu) + 1 : ((c >> 1) & 7u) + 1;
-            if ((c & 0x20) != 0)
-                w.output += words;
-            if ((c & 0x10) != 0)
-                w.input += words;
-            used += 1;
-        } else {
-            std::size_t lengths = 0;
-            if ((c & 0x80) != 0)
-                w.output += lengthByteWords(at(used + 1 + lengths++));
-            if ((c & 0x40) != 0)
-                w.input += lengthByteWords(at(used + 1 + lengths++));
-            used += 1 + lengths + (c & 0x0Fu);
-        }
-    }
-    if (used > n)
-        return std::nullopt;
-    return w;
-}
-
 } // namespace
 
 RfRegeneration Regenerate(RfNetwork& network, Prompter* prompter) { return Regenerator(network, prompter).run(); }
 
 std::optional<MapDevice> BuildProxyDevice(const RfUnit& proxy)
 {
-    const auto words = walkIdentifiers(proxy.station);
+    const std::size_t n = std::min<std::size_t>(proxy.station[StationOff::ProxyConfigCount],
+                                                 proxy.station.size() - StationOff::ProxyConfig);
+    const auto words = ProxyWordsOf(std::span<const std::uint8_t>(proxy.station).subspan(StationOff::ProxyConfig, n));
     if (!words)
         return std::nullopt;
     MapModule m;

@@ -155,6 +155,57 @@ void takeDeviceNetSlavePort(RfUnitInput& unit, const DeviceNetSlavePortData& por
     setControlNodeFlag(unit.station, 1);
 }
 
+ProfibusSlavePortData unitProfibusSlavePort(const RfUnitInput& unit)
+{
+    ProfibusSlavePortData d;
+    std::copy_n(unit.station.begin() + PortBlockOff::Record, d.record.size(), d.record.begin());
+    d.setupWord = le16(unit.station, PortBlockOff::Mapping);
+    d.wordMode = unit.optionWord;
+    d.descriptor = unit.descriptor;
+    return d;
+}
+
+void takeProfibusSlavePort(RfUnitInput& unit, const ProfibusSlavePortData& port)
+{
+    std::copy(port.record.begin(), port.record.end(), unit.station.begin() + PortBlockOff::Record);
+    putLe16(unit.station, PortBlockOff::Mapping, port.setupWord);
+    unit.optionWord = port.wordMode;
+    unit.descriptor = port.descriptor;
+    takePortCode(unit.station);
+    setControlNodeFlag(unit.station, 1);
+}
+
+ProfibusProxyPortData unitProfibusProxyPort(const RfUnitInput& unit)
+{
+    ProfibusProxyPortData d;
+    std::copy_n(unit.station.begin() + PortBlockOff::Record, d.record.size(), d.record.begin());
+    d.setupWord = le16(unit.station, PortBlockOff::Mapping);
+    d.wordMode = unit.optionWord;
+    d.descriptor = unit.descriptor;
+    if (unit.proxyModules) {
+        d.device = *unit.proxyModules;
+    } else {
+        d.device.setSlaveId(unit.station[StationOff::ProxyAddress]);
+        d.device.setProtocol(le16(unit.station, PortBlockOff::Record));
+        d.device.setPort(unitRadioAddress(unit.header));
+    }
+    return d;
+}
+
+void takeProfibusProxyPort(RfUnitInput& unit, const ProfibusProxyPortData& port)
+{
+    std::copy(port.record.begin(), port.record.end(), unit.station.begin() + PortBlockOff::Record);
+    putLe16(unit.station, PortBlockOff::Mapping, port.setupWord);
+    unit.optionWord = port.wordMode;
+    unit.descriptor = port.descriptor;
+    takePortCode(unit.station);
+    setControlNodeFlag(unit.station, 0);
+    if (port.device.modules.empty())
+        unit.proxyModules.reset();
+    else
+        unit.proxyModules = port.device;
+}
+
 void applyProtocolDefaults(RfUnitInput& unit, ProtocolIndex index)
 {
     if (!protocolMatchesCode(index, le16(unit.station, PortBlockOff::Protocol))) {

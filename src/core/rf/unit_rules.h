@@ -14,6 +14,7 @@
 #include "model/modbus_rules.h"
 #include "model/port_dialog_rules.h"
 #include "model/protocols.h"
+#include "profibus/profibus_port_rules.h"
 #include "rf/rf_editing.h"
 
 namespace sv {
@@ -41,8 +42,6 @@ inline std::uint8_t unitRadioAddress(const UnitHeaderBlock& h) { return h[UnitHe
 // its parameters are kept). Indexes the list does not offer always match.
 bool protocolMatchesCode(ProtocolIndex index, std::uint16_t code);
 
-// What the Configure button of a Profibus entry says until the Profibus port dialogs exist.
-inline constexpr const char* ProfibusNotAvailableText = "Profibus ports are not available yet in this version.";
 inline constexpr const char* ConfigureRadioUnitCaption = "Configure Radio Unit";
 
 // The dialog opened by the protocol's Configure button.
@@ -62,6 +61,14 @@ ModbusTcpPortData unitModbusTcpPort(const RfUnitInput& unit, ProtocolIndex index
 void takeModbusTcpPort(RfUnitInput& unit, const ModbusTcpPortData& port);
 DeviceNetSlavePortData unitDeviceNetSlavePort(const RfUnitInput& unit);
 void takeDeviceNetSlavePort(RfUnitInput& unit, const DeviceNetSlavePortData& port);
+// The Profibus dialogs carry the unit's NodeOptionWord as the word-mode flag word.
+ProfibusSlavePortData unitProfibusSlavePort(const RfUnitInput& unit);
+void takeProfibusSlavePort(RfUnitInput& unit, const ProfibusSlavePortData& port);
+// The selection is a copy of the unit's proxy modules, or a new device for the
+// proxy's address and the unit's radio address. OK: the selection becomes the
+// unit's proxy modules when it has a module, else the unit has none.
+ProfibusProxyPortData unitProfibusProxyPort(const RfUnitInput& unit);
+void takeProfibusProxyPort(RfUnitInput& unit, const ProfibusProxyPortData& port);
 
 // Step 1 of applying the choices: a protocol that does not match the station
 // block's code replaces the station block, descriptor and option word with its
