@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "model/defaults.h"
+#include "model/project_header.h"
 #include "model/standard_image.h"
+#include "model/standard_project.h"
+#include "model/standard_rules.h"
 #include "profibus/profibus_port_rules.h"
 #include "rf/unit_rules.h"
 
@@ -161,6 +164,75 @@ TEST(ProfibusPorts, RfUnitSide)
     EXPECT_EQ(le16(u.station, StationOff::ControlNodeFlag), 1);
     EXPECT_EQ(u.optionWord, 2);
     EXPECT_EQ(u.descriptor[DescriptorOff::OutputWords], 16);
+}
+
+} // namespace
+
+namespace {
+
+// The way an engineer sets up an E/P project: Profibus Proxy on port 1 with
+// two modules of a GSD file, Modbus Slave on port 2; saved and opened again.
+TEST(ProfibusPorts, ProxyProjectSavesItsTelegramsAndMapsItsWords)
+{
+    const GsdReading gsd = readGsdText("#Profibus_DP\nProtocol_Ident = 0\nStation_Type = 0\nModel_Name = \"IO\"\n"
+                                       "Ident_Number = 0x0B0C\n1.5M_supp = 1\nModular_Station = 1\nMax_Module = 4\n"
+                                       "Max_Input_Len = 32\nMax_Output_Len = 32\nMax_Data_Len = 64\n"
+                                       "User_Prm_Data_Len = 1\nUser_Prm_Data = 0x40\n"
+                                       "Module = \"2 Words In\" 0x51\nEndModule\n"
+                                       "Module = \"3 Words Out\" 0x62\nEndModule\n");
+    ASSERT_TRUE(gsd.ok());
+
+    StandardProject project;
+    project.kind = ProjectKind::StandardEP;
+    StandardConfig& cfg = project.config;
+    cfg.ResetPort(0, ProtocolIndex::ProfibusProxy);
+    cfg.ResetPort(1, ProtocolIndex::ModbusSlave);
+    EvaluateDataMap(cfg);
+
+    ProfibusProxyPortData port = OpenProfibusProxyPort(StandardProfibusProxyPort(cfg, 0));
+    ModuleSelection selection(*gsd.description, port.descriptor, port.device, port.record);
+    selection.start();
+    ASSERT_TRUE(selection.add(0));
+    ASSERT_TRUE(selection.add(1));
+    selection.finish();
+    TakeGsdSelection(port, selection);
+    CollectProfibusProxy(port, {5, 7});
+    TakeStandardProfibusProxyPort(cfg, 0, port);
+    EvaluateDataMap(cfg);
+
+    const std::vector<std::uint8_t> bytes = SerializeStandardProject(project);
+    const auto header = ReadProjectHeader(bytes);
+    ASSERT_TRUE(header);
+    const auto loaded = LoadStandardProject(bytes, *header);
+    ASSERT_TRUE(loaded) << loaded.error().text;
+    const auto& block = loaded->config.ports[0];
+    auto rec = [&](std::size_t off) { return block[PortBlockOff::Record + off]; };
+    EXPECT_EQ(le16(block, PortBlockOff::Protocol), 1156);
+    EXPECT_EQ(rec(ProxyOff::Address), 5);
+    EXPECT_EQ(le16(block, PortBlockOff::Record + ProxyOff::Ident), 0x0B0C);
+    EXPECT_EQ(rec(ProxyOff::ParamLength), 1);
+    EXPECT_EQ(rec(ProxyOff::Params), 0x40);
+    EXPECT_EQ(rec(ProxyOff::ConfigLength), 2);
+    EXPECT_EQ(rec(ProxyOff::Config), 0x51);
+    EXPECT_EQ(rec(ProxyOff::Config + 1), 0x62);
+
+    // Two entries: the proxy's 2 input words to the slave's input registers,
+    // its 3 output words from the slave's output registers.
+    const auto& map = loaded->config.dataMap;
+    ASSERT_EQ(le16(map, DataMapOff::EntryCount), 2);
+    auto entry = [&](std::size_t i) { return CBytes(map).subspan(DataMapOff::Entries + i * EntryOff::Size, EntryOff::Size); };
+    EXPECT_EQ(le16(entry(0), EntryOff::SourceProtocol), 1156);
+    EXPECT_EQ(le16(entry(0), EntryOff::Length), 4);
+    EXPECT_EQ(entry(0)[EntryOff::Source + ProxyRefOff::Area], 1);
+    EXPECT_EQ(le16(entry(0), EntryOff::Source + ProxyRefOff::Count), 2);
+    EXPECT_EQ(le16(entry(1), EntryOff::DestProtocol), 1156);
+    EXPECT_EQ(le16(entry(1), EntryOff::Length), 6);
+    EXPECT_EQ(entry(1)[EntryOff::Dest + ProxyRefOff::Area], 2);
+    EXPECT_EQ(le16(entry(1), EntryOff::Dest + ProxyRefOff::Count), 3);
+    ASSERT_EQ(loaded->config.deviceList.devices.size(), 1u);
+    EXPECT_EQ(loaded->config.deviceList.devices[0].name(), "IO");
+    EXPECT_EQ(StoredGsdName(loaded->config.descriptors[0]), "");
+    EXPECT_EQ(le16(loaded->config.descriptors[0], DescriptorOff::BaudSupport), 0x0080);
 }
 
 } // namespace
