@@ -1,7 +1,7 @@
 // "Configure Radio Unit" driven offscreen: what it shows, a protocol chosen
 // and confirmed gives that protocol's defaults, a port dialog's OK lands in
-// the unit, Cancel anywhere gives nothing back, the close question, and the
-// Profibus entries' message.
+// the unit (the Profibus ports with their module list), Cancel anywhere gives
+// nothing back, and the close question.
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 #include "fake_host.h"
 #include "modal_helpers.h"
@@ -18,6 +19,8 @@
 #include "rf/cfg_unit_form.h"
 #include "rf/unit_rules.h"
 #include "rf_units.h"
+#include "profibus/profibus_proxy_cfg_form.h"
+#include "profibus/profibus_slave_cfg_form.h"
 #include "standard/devicenet_slave_cfg_form.h"
 #include "standard/modbus_cfg_form.h"
 #include "standard/modbus_tcp_cfg_form.h"
@@ -257,19 +260,62 @@ private slots:
         QCOMPARE(sv::getText(yes.unit().station, sv::PortBlockOff::Description, 32), std::string("Tank farm"));
     }
 
-    void profibusEntriesSayTheyAreNotAvailable()
+    // The slave makes the unit a control node; the proxy's OK clears it and
+    // gives the unit the dialog's module list, or none when it has no module.
+    void profibusPortDialogsLandInTheUnit()
     {
-        for (const char* name : {"Profibus Slave", "Profibus Proxy"}) {
-            FakeHost host;
-            TCfgUnitForm form(host, Network, modbusSlaveRemote(), sv::ProductCode::Wit2410, addresses({1, 7}));
-            form.show();
-            choose(form, name);
-            child<QPushButton>(form, "ProtocolButton")->click();
-            QCOMPARE(host.prompts.shown,
-                     (std::vector<Shown>{{"Profibus ports are not available yet in this version.", "Information",
-                                          sv::Icon::Information}}));
-            QVERIFY(form.isVisible());
-        }
+        FakeHost host;
+        TCfgUnitForm slave(host, Network, modbusSlaveRemote(), sv::ProductCode::Wit2410, addresses({1, 7}));
+        slave.show();
+        choose(slave, "Profibus Slave");
+        whenModal<TProfibusSlaveCfgForm>([](TProfibusSlaveCfgForm& dlg) {
+            QCOMPARE(dlg.kind(), Network);
+            auto* box = child<QComboBox>(dlg, "OutputSizeBox");
+            box->setCurrentIndex(box->findText("16 Words"));
+            child<QPushButton>(dlg, "OkButton")->click();
+        });
+        child<QPushButton>(slave, "ProtocolButton")->click();
+        child<QPushButton>(slave, "OkButton")->click();
+        QCOMPARE(code(slave.unit()), sv::ProductCode::ProfibusSlave);
+        QCOMPARE(int(controlNode(slave.unit())), 1);
+        QCOMPARE(sv::le16(slave.unit().descriptor, sv::DescriptorOff::Protocol), sv::ProductCode::ProfibusSlave);
+        QCOMPARE(int(slave.unit().descriptor[sv::DescriptorOff::OutputWords]), 16);
+
+        sv::RfUnitInput given =
+            sv::test::unitInput({.address = 7, .protocol = sv::ProductCode::ProfibusProxy, .controlNode = true});
+        given.proxyModules = sv::test::device(7, sv::ProductCode::ProfibusProxy, 2);
+        const auto configure = [&host, &given](const char* address, const char* button) {
+            auto form = std::make_unique<TCfgUnitForm>(host, Network, given, sv::ProductCode::Wit2410,
+                                                       addresses({1, 7}));
+            form->show();
+            whenModal<TProfibusProxyCfgForm>([address, button](TProfibusProxyCfgForm& dlg) {
+                QCOMPARE(dlg.kind(), Network);
+                auto* edit = child<QLineEdit>(dlg, "AddressEdit");
+                edit->selectAll();
+                QTest::keyClicks(edit, address);
+                child<QPushButton>(dlg, button)->click();
+            });
+            child<QPushButton>(*form, "ProtocolButton")->click();
+            child<QPushButton>(*form, "OkButton")->click();
+            return form;
+        };
+
+        auto cancelled = configure("9", "CancelButton");
+        QCOMPARE(cancelled->unit().proxyModules, given.proxyModules);
+        QCOMPARE(int(portByte(cancelled->unit(), sv::ProxyOff::Address)), 2);
+
+        auto kept = configure("9", "OkButton");
+        const sv::RfUnitInput& u = kept->unit();
+        QCOMPARE(code(u), sv::ProductCode::ProfibusProxy);
+        QCOMPARE(int(controlNode(u)), 0);
+        QCOMPARE(int(portByte(u, sv::ProxyOff::Address)), 9);
+        QVERIFY(u.proxyModules.has_value());
+        QCOMPARE(int(u.proxyModules->slaveId()), 9);
+        QCOMPARE(u.proxyModules->modules, given.proxyModules->modules);
+
+        given.proxyModules->modules.clear();
+        auto dropped = configure("9", "OkButton");
+        QVERIFY(!dropped->unit().proxyModules.has_value());
     }
 };
 

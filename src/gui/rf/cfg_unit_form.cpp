@@ -12,6 +12,8 @@
 #include "app/editor_host.h"
 #include "app/qt_prompter.h"
 #include "model/routing_rules.h"
+#include "profibus/profibus_proxy_cfg_form.h"
+#include "profibus/profibus_slave_cfg_form.h"
 #include "rf/radio_forms.h"
 #include "rf/unit_rules.h"
 #include "standard/devicenet_slave_cfg_form.h"
@@ -213,10 +215,20 @@ void TCfgUnitForm::ProtocolButtonClick()
             sv::takeModbusTcpPort(unit, form.data());
         break;
     }
-    case sv::UnitPortDialog::ProfibusProxy:
-    case sv::UnitPortDialog::ProfibusSlave:
-        prompter.message(sv::ProfibusNotAvailableText, "Information", sv::Icon::Information);
+    case sv::UnitPortDialog::ProfibusProxy: {
+        // The working module list lives in the dialog's copy; only OK makes it the unit's.
+        TProfibusProxyCfgForm form(kind, sv::unitProfibusProxyPort(unit), prompter, d_->host.fileDialogs(),
+                                   d_->host.gsdDir(), this);
+        if (form.exec() == QDialog::Accepted)
+            sv::takeProfibusProxyPort(unit, form.data());
         break;
+    }
+    case sv::UnitPortDialog::ProfibusSlave: {
+        TProfibusSlaveCfgForm form(kind, sv::unitProfibusSlavePort(unit), prompter, this);
+        if (form.exec() == QDialog::Accepted)
+            sv::takeProfibusSlavePort(unit, form.data());
+        break;
+    }
     case sv::UnitPortDialog::None: break;
     }
 }

@@ -23,6 +23,9 @@
 #include "link/transfer_engine.h"
 #include "model/port_dialog_rules.h"
 #include "model/save_as.h"
+#include "profibus/profibus_port_rules.h"
+#include "profibus/profibus_proxy_cfg_form.h"
+#include "profibus/profibus_slave_cfg_form.h"
 #include "standard/configure_port.h"
 #include "standard/devicenet_slave_cfg_form.h"
 #include "standard/df1_cfg_form.h"
@@ -472,12 +475,28 @@ void TEditSVConfigForm::ConfigurePort(int port)
             sv::WriteModbusTcpPort(block, descriptor, form.data());
         break;
     }
-    default: return; // Profibus ports get their dialogs later; other indexes have none.
+    case sv::ProtocolIndex::ProfibusProxy: {
+        // The dialog edits a copy of the port's device; Cancel drops it.
+        TProfibusProxyCfgForm form(project_.kind, sv::StandardProfibusProxyPort(cfg, port), host_.prompter(),
+                                   host_.fileDialogs(), host_.gsdDir(), this);
+        ok = form.exec() == QDialog::Accepted;
+        if (ok)
+            sv::TakeStandardProfibusProxyPort(cfg, port, form.data());
+        break;
+    }
+    case sv::ProtocolIndex::ProfibusSlave: {
+        TProfibusSlaveCfgForm form(project_.kind, sv::StandardProfibusSlavePort(cfg, port), host_.prompter(), this);
+        ok = form.exec() == QDialog::Accepted;
+        if (ok)
+            sv::TakeStandardProfibusSlavePort(cfg, port, form.data());
+        break;
+    }
+    default: return; // other indexes have no dialog
     }
     if (!ok)
         return;
     sv::putLe16(block, sv::PortBlockOff::Protocol, sv::le16(block, sv::PortBlockOff::Record));
-    if (index == sv::ProtocolIndex::DeviceNetSlave) {
+    if (index == sv::ProtocolIndex::DeviceNetSlave || index == sv::ProtocolIndex::ProfibusSlave) {
         // New sizes give the slave pair's generated device new modules.
         const sv::DataMapState pair = sv::DataMapStateFor(cfg.protocolIndex(0), cfg.protocolIndex(1));
         if (pair.pairMode == 2)
