@@ -11,6 +11,7 @@
 #include "model/project_io.h"
 #include "model/standard_project.h"
 #include "project_view.h"
+#include "rf/profibus_bridge.h"
 #include "rf/rf_project.h"
 #include "tree_text.h"
 
@@ -41,7 +42,7 @@ std::optional<OpenedProject> openProject(const std::filesystem::path& path, sv::
 // Why this version cannot go on with a file of this kind; empty for the standard and RF kinds.
 std::string unsupportedKind(std::uint16_t kind, const char* doing)
 {
-    if (sv::isStandardKind(kind) || kind == sv::ProjectKind::RfNetwork)
+    if (sv::isStandardKind(kind) || kind == sv::ProjectKind::RfNetwork || kind == sv::ProjectKind::ProfibusBridge)
         return {};
     std::string_view name = sv::projectKindName(kind);
     if (name.empty())
@@ -63,6 +64,17 @@ int save(const std::filesystem::path& file, sv::RfNetwork& network, std::uint16_
     return sv::SaveRfProject(file, network, prompter, editorNumber) == 0 ? ExitOk : ExitFailed;
 }
 
+// As the bridge window saves: the controls checked first; a refusal writes nothing.
+int save(const std::filesystem::path& file, sv::ProfiBridge& bridge, const sv::BridgeSettings& settings,
+         std::uint16_t editorNumber, sv::Prompter& prompter)
+{
+    if (const auto refusal = bridge.validate(settings)) {
+        prompter.message(refusal->text, refusal->caption, sv::Icon::Information);
+        return ExitFailed;
+    }
+    return sv::SaveBridgeProject(file, bridge, settings, prompter, editorNumber) == 0 ? ExitOk : ExitFailed;
+}
+
 // A file that already has the current version keeps its editor number, so
 // converting it again changes nothing; an older file is written by this editor.
 std::uint16_t convertedEditorNumber(const sv::ProjectHeader& header)
@@ -81,8 +93,25 @@ void emit(const Tree& tree, OutputForm form, std::ostream& out)
 
 } // namespace
 
-int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter)
+int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter,
+           std::optional<std::uint32_t> proxyBaud)
 {
+    if (kindName == BridgeKindName) {
+        sv::ProfiBridge bridge;
+        sv::BridgeSettings settings = bridge.show();
+        if (proxyBaud) {
+            const auto item = sv::BridgeProxyItemOfRate(*proxyBaud);
+            if (!item) {
+                sv::errorMessage(prompter, sv::format("%u bit/s is not a Profibus baud rate (9600, 19200, 31250, "
+                                                      "45450, 93750, 187500, 500000, 1500000, 3000000, 6000000 or "
+                                                      "12000000)",
+                                                      static_cast<unsigned>(*proxyBaud)));
+                return ExitUsage;
+            }
+            settings.proxyBaudItem = *item;
+        }
+        return save(file, bridge, settings, sv::thisEditorNumber(), prompter);
+    }
     if (kindName == RfKindName) {
         // The network a new RF window starts with.
         sv::RfNetwork network;
@@ -120,6 +149,15 @@ int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& ou
         emit(rfProjectTree(*project), form, out);
         return ExitOk;
     }
+    if (header.kind == sv::ProjectKind::ProfibusBridge) {
+        auto bridge = sv::LoadBridgeProject(opened->bytes, header);
+        if (!bridge) {
+            sv::errorMessage(prompter, bridge.error().text);
+            return ExitFailed;
+        }
+        emit(rfProjectTree(sv::RfProject{bridge->network, header}), form, out);
+        return ExitOk;
+    }
 
     auto project = sv::LoadStandardProject(opened->bytes, header);
     if (!project) {
@@ -150,6 +188,14 @@ int runConvert(const std::filesystem::path& in, const std::filesystem::path& out
             return ExitFailed;
         }
         return save(out, project->network, convertedEditorNumber(header), prompter);
+    }
+    if (header.kind == sv::ProjectKind::ProfibusBridge) {
+        auto bridge = sv::LoadBridgeProject(opened->bytes, header);
+        if (!bridge) {
+            sv::errorMessage(prompter, bridge.error().text);
+            return ExitFailed;
+        }
+        return save(out, *bridge, bridge->show(), convertedEditorNumber(header), prompter);
     }
 
     auto project = sv::OpenStandardProject(opened->bytes, header, prompter);

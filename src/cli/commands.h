@@ -2,7 +2,9 @@
 // The svcfg commands. Each returns the process exit code; failures have been
 // reported through the Prompter by then.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -18,10 +20,14 @@ enum class OutputForm { Text, Json };
 
 // The kind name `new` takes for an RF network, beside the standard model names.
 inline constexpr std::string_view RfKindName = "rf";
+inline constexpr std::string_view BridgeKindName = "bridge";
 
 // `new` and `convert` write like "Save &As": an existing file is replaced only
 // when the Prompter answers Yes to the overwrite question.
-int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter);
+// A bridge needs `proxyBaud` (bit/s): a new bridge cannot be saved before a
+// rate to the Profibus slave is chosen, and says so as the window does.
+int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter,
+           std::optional<std::uint32_t> proxyBaud = std::nullopt);
 int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& out, sv::Prompter& prompter);
 int runConvert(const std::filesystem::path& in, const std::filesystem::path& out, sv::Prompter& prompter);
 

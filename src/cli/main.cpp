@@ -31,11 +31,16 @@ int main(int argc, char** argv)
     std::string outFile;
     bool json = false;
 
-    CLI::App* newCmd = app.add_subcommand("new", "Write a new empty standard project or RF network");
-    newCmd->add_option("KIND", kind, "Project kind: D/E, D/P, E/P or rf")
+    CLI::App* newCmd =
+        app.add_subcommand("new", "Write a new empty standard project, RF network or transparent Profibus bridge");
+    newCmd->add_option("KIND", kind, "Project kind: D/E, D/P, E/P, rf or bridge")
         ->required()
-        ->check(CLI::IsMember(std::vector<std::string>{"D/E", "D/P", "E/P", std::string(svcfg::RfKindName)}));
+        ->check(CLI::IsMember(std::vector<std::string>{"D/E", "D/P", "E/P", std::string(svcfg::RfKindName),
+                                                        std::string(svcfg::BridgeKindName)}));
     newCmd->add_option("FILE", file, "Project file to write (replaced when it exists)")->required();
+    std::optional<std::uint32_t> proxyBaud;
+    newCmd->add_option("--proxy-baud", proxyBaud,
+                       "bridge: the baud rate to the Profibus slave in bit/s (a bridge is not saved without one)");
 
     CLI::App* showCmd = app.add_subcommand("show", "Decode a project file");
     showCmd->add_option("FILE", file, "Project file to read")->required();
@@ -85,10 +90,12 @@ int main(int argc, char** argv)
     };
     CLI::App* infoCmd = app.add_subcommand("info", "Show the unit information of the attached unit");
     linkOptions(infoCmd);
-    std::optional<int> remote;
+    std::optional<std::string> remoteArg;
     auto remoteOption = [&](CLI::App* cmd) {
-        cmd->add_option("--remote", remote,
-                        "RF network: the radio address of the remote whose configuration is meant (default: the base)");
+        cmd->add_option("--remote", remoteArg,
+                        "RF network: the radio address of the remote whose configuration is meant (default: the "
+                        "base); Profibus bridge: --remote alone means its remote")
+            ->expected(0, 1);
     };
     CLI::App* sendCmd = app.add_subcommand(
         "send", "Send a project's configuration to the unit: a standard project, an RF network's base or one remote");
@@ -144,6 +151,20 @@ int main(int argc, char** argv)
     } else {
         qt = std::make_unique<QCoreApplication>(qtArgc, argv); // the serial port wants an application object
     }
+    // --remote alone (a bridge's remote) is -1; an address is a number 0..255.
+    std::optional<int> remote;
+    if (remoteArg) {
+        if (remoteArg->empty()) {
+            remote = svcfg::TheRemote;
+        } else {
+            const auto parsed = svcfg::parseRadioAddress(*remoteArg);
+            if (!parsed) {
+                std::cerr << "--remote: " << *remoteArg << " is not a radio address (0 to 255)\n";
+                return svcfg::ExitUsage;
+            }
+            remote = *parsed;
+        }
+    }
     try {
         if (*infoCmd)
             return svcfg::runInfo(link, prompter);
@@ -156,7 +177,7 @@ int main(int argc, char** argv)
         if (*flashCmd)
             return svcfg::runFlash(appFile, link, prompter);
         if (*newCmd)
-            return svcfg::runNew(kind, file, prompter);
+            return svcfg::runNew(kind, file, prompter, proxyBaud);
         if (*showCmd)
             return svcfg::runShow(file, json ? svcfg::OutputForm::Json : svcfg::OutputForm::Text, std::cout,
                                   prompter);

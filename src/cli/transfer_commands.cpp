@@ -14,6 +14,7 @@
 #include "link/unit_info.h"
 #include "model/open_project.h"
 #include "model/project_file.h"
+#include "rf/profibus_bridge.h"
 #include "rf/rf_editing.h"
 #include "rf/rf_project.h"
 #include "platform/com_ports.h"
@@ -215,9 +216,34 @@ std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std:
         out.emptyMap = p->config.entryCount() == 0;
         return out;
     }
+    if (header->kind == sv::ProjectKind::ProfibusBridge) {
+        auto bridge = sv::LoadBridgeProject(*bytes, *header);
+        if (!bridge) {
+            sv::errorMessage(prompter, bridge.error().text);
+            return std::nullopt;
+        }
+        const sv::BridgeSettings settings = bridge->show();
+        // The bridge's remote is the unit with radio address 2.
+        if (remote && *remote != TheRemote && *remote != sv::BridgeRemoteAddress) {
+            sv::errorMessage(prompter, sv::format("No remote with radio address %d in this project", *remote));
+            return std::nullopt;
+        }
+        const auto send = bridge->prepareSend(settings, remote.has_value());
+        if (send.refusal) {
+            prompter.message(send.refusal->text, send.refusal->caption, sv::Icon::Information);
+            return std::nullopt;
+        }
+        out.image.assign(send.image.begin(), send.image.end());
+        out.operation = send.operation;
+        return out;
+    }
     if (header->kind != sv::ProjectKind::RfNetwork) {
-        sv::errorMessage(prompter, remote ? "--remote is for RF network projects"
-                                          : "Only standard and RF network projects can be sent yet");
+        sv::errorMessage(prompter, remote ? "--remote is for RF network and Profibus bridge projects"
+                                          : "Only standard, RF network and Profibus bridge projects can be sent");
+        return std::nullopt;
+    }
+    if (remote == TheRemote) {
+        sv::errorMessage(prompter, "--remote needs the radio address of the remote in an RF network");
         return std::nullopt;
     }
     auto p = sv::LoadRfProject(*bytes, *header);
@@ -246,6 +272,14 @@ std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std:
 }
 
 } // namespace
+
+std::optional<int> parseRadioAddress(const std::string& text)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int v = std::stoi(text);
+    return v <= 255 ? std::optional<int>(v) : std::nullopt;
+}
 
 int runSend(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& opts,
             sv::Prompter& prompter)

@@ -17,7 +17,13 @@ struct LinkOptions {
 };
 
 int runInfo(const LinkOptions& link, sv::Prompter& prompter);
-// A standard project, or an RF network's base or (with `remote`, a radio address) one remote.
+
+// `remote`: none for the base (or a standard project), a radio address for an
+// RF network's remote, TheRemote for a Profibus bridge's remote (--remote alone).
+inline constexpr int TheRemote = -1;
+std::optional<int> parseRadioAddress(const std::string& text);
+
+// A standard project, an RF network's base or one remote, or a Profibus bridge's base or remote.
 int runSend(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& link,
             sv::Prompter& prompter);
 int runCompare(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& link,

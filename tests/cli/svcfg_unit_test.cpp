@@ -175,3 +175,44 @@ TEST_F(SvcfgUnit, AnRfNetworkGoesToItsBaseAndToOneRemoteAndComesBack)
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "No remote with radio address 5 in this project\n");
 }
+
+TEST_F(SvcfgUnit, AProfibusBridgeGoesToItsBaseAndItsRemote)
+{
+    Result r = svcfg("new bridge bridge.prj");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Please select a baud rate to the Profibus Slave\n");
+    EXPECT_FALSE(fs::exists(dir / "bridge.prj"));
+    r = svcfg("new bridge bridge.prj --proxy-baud 1500000");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string file = slurp(dir / "bridge.prj");
+    ASSERT_EQ(file.size(), 2138u);
+    r = svcfg("convert bridge.prj again.prj");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "again.prj"), file);
+
+    // Profibus needs a unit with a Profibus port.
+    const char* names[] = {"section-8001.bin", "section-9001.bin", "section-A001.bin", "section-B001.bin"};
+    SimUnit base({"--model", "RF-EP", "--role", "base", "--store-dir", (dir / "base").string()});
+    r = svcfg("send bridge.prj --yes --port " + base.pty());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t at = sv::ProjectHeaderSize;
+    std::vector<std::string> blocks;
+    for (const char* name : names) {
+        const std::size_t len = sv::le16(std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                   file.begin() + static_cast<std::ptrdiff_t>(at + 2)),
+                                         0);
+        blocks.push_back(file.substr(at, len));
+        EXPECT_EQ(slurp(dir / "base" / name), blocks.back()) << name;
+        at += len;
+    }
+
+    // The remote gets the blocks its entry in the base's table holds.
+    SimUnit remote({"--model", "RF-EP", "--role", "remote", "--store-dir", (dir / "remote").string()});
+    r = svcfg("send bridge.prj --remote --yes --port " + remote.pty());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "remote" / names[0]), blocks[2].substr(42 + 16, 256));
+    EXPECT_EQ(slurp(dir / "remote" / names[1]), blocks[2].substr(42 + 272, 512));
+    r = svcfg("send bridge.prj --remote 3 --yes --port " + remote.pty());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "No remote with radio address 3 in this project\n");
+}

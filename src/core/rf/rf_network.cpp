@@ -7,11 +7,6 @@ namespace sv {
 
 namespace {
 
-constexpr const ImageSection& HeaderSection = RfSections[0];
-constexpr const ImageSection& StationSection = RfSections[1];
-constexpr const ImageSection& RemoteTableSection = RfSections[2];
-constexpr const ImageSection& DataMapSection = RfSections[3];
-
 void finalizeFramed(Bytes block, std::size_t length, std::uint16_t id)
 {
     putLe16(block, BlockOff::Length, static_cast<std::uint16_t>(length));

@@ -110,6 +110,12 @@ static_assert(UnitHeaderOff::Size == RfSections[0].room && StationOff::Size == R
 static_assert(RemoteTableOff::Fixed + RemoteEntryOff::Size * MaxRfRemotes == RfSections[2].room);
 static_assert(RfDataMapOff::Summaries + SummaryOff::UnitSize * MaxRfUnits == DataMapOff::EntrySize);
 
+// The four sections of an RF image, in address order.
+inline constexpr const ImageSection& HeaderSection = RfSections[0];
+inline constexpr const ImageSection& StationSection = RfSections[1];
+inline constexpr const ImageSection& RemoteTableSection = RfSections[2];
+inline constexpr const ImageSection& DataMapSection = RfSections[3];
+
 using UnitHeaderBlock = std::array<std::uint8_t, UnitHeaderOff::Size>;
 using StationBlock = std::array<std::uint8_t, StationOff::Size>;
 using NodeSummary = std::array<std::uint8_t, SummaryOff::NodeSize>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "model/byte_cursor.h"
@@ -21,11 +22,14 @@ constexpr std::array<std::size_t, RfSections.size()> MinBlockLength{UnitHeaderOf
 // what was left of the file, so every later read finds the end.
 class SectionReader {
 public:
-    SectionReader(CBytes file, std::uint16_t version) : file_(file), version_(version), r_(file, ProjectHeaderSize) {}
+    SectionReader(CBytes file, std::uint16_t version, bool tagged)
+        : file_(file), version_(version), tagged_(tagged), r_(file, ProjectHeaderSize)
+    {
+    }
 
     ByteReader& reader() { return r_; }
     void skipToEnd() { r_ = ByteReader(file_, file_.size()); }
-    bool tagged() const { return version_ >= 103; }
+    bool tagged() const { return tagged_; }
 
     // The next slot index of a section with `tag`; nullopt when the sections end.
     std::optional<std::size_t> nextSlot(std::uint16_t tag)
@@ -140,22 +144,25 @@ public:
 private:
     CBytes file_;
     std::uint16_t version_;
+    bool tagged_;
     ByteReader r_;
 };
 
 } // namespace
 
-Result<RfProject> LoadRfProject(CBytes file, const ProjectHeader& header)
+std::optional<LoadError> RefusedRfVersion(std::uint16_t version)
 {
-    if (header.version >= 105)
-        return loadError("Unknown Project File!");
-    if (header.version == 100)
-        return loadError("Unable to load Old Project File!");
+    if (version >= 105)
+        return LoadError{"Unknown Project File!"};
+    if (version == 100)
+        return LoadError{"Unable to load Old Project File!"};
+    return std::nullopt;
+}
 
-    RfProject project;
-    project.header = header;
-    RfNetwork& net = project.network;
-    SectionReader sections(file, header.version);
+std::optional<LoadError> ReadRfLayout(CBytes file, std::uint16_t version, bool tagged, RfNetwork& net,
+                                      const std::function<void(RfNetwork&)>& clear)
+{
+    SectionReader sections(file, version, tagged);
     ByteReader& r = sections.reader();
 
     // Each block into its place in the send buffer, its length checked against
@@ -173,15 +180,29 @@ Result<RfProject> LoadRfProject(CBytes file, const ProjectHeader& header)
     }
 
     // The send buffer keeps the blocks just read.
-    net.ClearNetwork();
+    clear(net);
 
     if (!sections.deviceLists(net))
-        return loadError("Error in Project File!");
+        return LoadError{"Error in Project File!"};
     if (sections.tagged()) {
         if (!sections.proxyLists(net))
-            return loadError("Error in Project File!");
+            return LoadError{"Error in Project File!"};
         sections.nodeRecords(net);
     }
+    return std::nullopt;
+}
+
+Result<RfProject> LoadRfProject(CBytes file, const ProjectHeader& header)
+{
+    if (auto refused = RefusedRfVersion(header.version))
+        return *refused;
+
+    RfProject project;
+    project.header = header;
+    RfNetwork& net = project.network;
+    if (auto failed = ReadRfLayout(file, header.version, header.version >= 103, net,
+                                   [](RfNetwork& n) { n.ClearNetwork(); }))
+        return *failed;
 
     // Checksums, remote count and entry count are judged only now, after the sections.
     if (net.LoadBaseImage(net.sendBuffer) != 0)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/prompter.h"
@@ -33,5 +35,15 @@ std::vector<std::uint8_t> SerializeRfProject(RfNetwork& network, std::uint16_t e
 // failure was reported.
 int SaveRfProject(const std::filesystem::path& path, RfNetwork& network, Prompter& prompter,
                   std::uint16_t editorNumber = thisEditorNumber());
+
+// Shared by every file of the RF layout (the RF network, the Profibus bridge):
+// versions 105 and above are unknown, version 100 is too old.
+std::optional<LoadError> RefusedRfVersion(std::uint16_t version);
+// The four blocks after the header into the send buffer (each length checked
+// against its room), then `clear`, then the sections: device lists, and in a
+// tagged file the proxy module lists and node records. A short block:
+// "Invalid Project File!"; an unreadable section: "Error in Project File!".
+std::optional<LoadError> ReadRfLayout(CBytes file, std::uint16_t version, bool tagged, RfNetwork& net,
+                                      const std::function<void(RfNetwork&)>& clear);
 
 } // namespace sv
