@@ -856,8 +856,6 @@ TEST_F(Svcfg, OtherProjectKindsShowTheHeaderAndStop)
         const char* shown;
         const char* converted;
     } cases[] = {
-        {0x4702, "Profibus Bridge", "Profibus Bridge projects can't be shown yet",
-         "Profibus Bridge projects can't be converted yet"},
         {0x4799, "unknown", "Unknown project kind 0x4799", "Unknown project kind 0x4799"},
     };
     for (const auto& c : cases) {

@@ -320,6 +320,18 @@ private slots:
         TMainForm f(options(onlyCom1, sv::ParseStartupFlags({"editor", "-ALL", "-std"})));
         QCOMPARE(f.model(), 0);
     }
+
+    // Quitting with project windows still open: the frame goes away before its
+    // sub-windows, and no menu merge may reach the half-destroyed frame.
+    void destroyedWithOpenProjectWindows()
+    {
+        auto* f = new TMainForm(options());
+        f->show();
+        QVERIFY(f->newProject(sv::ProjectKind::RfNetwork));
+        QVERIFY(f->newProject(sv::ProjectKind::StandardDE));
+        QCoreApplication::processEvents();
+        delete f;
+    }
 };
 
 QTEST_MAIN(MainFormTest)

@@ -19,6 +19,7 @@
 #include "app/project_window.h"
 #include "app/project_windows.h"
 #include "app/qt_transfer.h"
+#include "bridge/edit_profi_bridge_config_form.h"
 #include "fake_prompter.h"
 #include "model/project_file.h"
 #include "project_bytes.h"
@@ -166,7 +167,7 @@ private slots:
         QTest::newRow("D/P") << int(sv::ProjectKind::StandardDP) << true << true;
         QTest::newRow("E/P") << int(sv::ProjectKind::StandardEP) << true << true;
         QTest::newRow("RF network") << int(sv::ProjectKind::RfNetwork) << true << false;
-        QTest::newRow("Profibus bridge") << int(sv::ProjectKind::ProfibusBridge) << false << false;
+        QTest::newRow("Profibus bridge") << int(sv::ProjectKind::ProfibusBridge) << true << false;
         QTest::newRow("unknown") << 0x4706 << false << false;
     }
 
@@ -187,7 +188,10 @@ private slots:
             return;
         QCOMPARE(made->caption(), QString("Untitled"));
         if (!standard) {
-            QVERIFY(qobject_cast<TEditNWConfigForm*>(made->widget()));
+            if (k == sv::ProjectKind::RfNetwork)
+                QVERIFY(qobject_cast<TEditNWConfigForm*>(made->widget()));
+            else
+                QVERIFY(qobject_cast<TEditProfiBridgeConfigForm*>(made->widget()));
             return;
         }
         auto* form = qobject_cast<TEditSVConfigForm*>(made->widget());
@@ -250,6 +254,7 @@ private slots:
         const QString path = writeFile("bridge.prj", sv::test::FileBytes().header(0x4702).zeros(20).b);
         {
             // No window for the kind: nothing opens and nothing is said, as before.
+            KindSwap none(sv::ProjectKind::ProfibusBridge, {});
             TMainForm f(options());
             FakePrompter pr;
             f.setPrompter(&pr);

@@ -112,7 +112,12 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     }
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The sub-windows die after the frame's menu bar: their activation must not merge menus any more.
+    if (mdi_)
+        disconnect(mdi_, nullptr, this, nullptr);
+}
 
 TAboutForm* TMainForm::aboutForm() const { return about_; }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bridge/bridge_windows.h"
 #include "rf/rf_windows.h"
 #include "standard/standard_windows.h"
 
@@ -14,6 +15,7 @@ ProjectWindowTable& table()
         ProjectWindowTable t;
         addStandardWindows(t);
         addRfWindows(t);
+        addBridgeWindows(t);
         return t;
     }();
     return windows;
