@@ -14,18 +14,13 @@
 #include <QVBoxLayout>
 
 #include "app/settings.h"
+#include "controls/widget_builders.h"
 
 namespace {
 
 // The list names the parent directory ".." and keeps the real name in the item data.
 constexpr int NameRole = Qt::UserRole;
 const QString ParentEntry = QStringLiteral("..");
-
-void setHint(QWidget* w, const QString& hint)
-{
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
 
 } // namespace
 

@@ -21,23 +21,12 @@
 #include "app/qt_prompter.h"
 #include "controls/numeric_edit.h"
 #include "controls/port_dialog_widgets.h"
+#include "controls/widget_builders.h"
 #include "model/save_as.h"
 #include "model/standard_rules.h"
 #include "profibus/profibus_port_rules.h"
 
 namespace {
-
-void setHint(QWidget* w, const QString& hint)
-{
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
-
-void setHint(QAction* a, const QString& hint)
-{
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
-}
 
 template <std::size_t N>
 QStringList itemTexts(const std::array<std::string_view, N>& items)
@@ -48,25 +37,13 @@ QStringList itemTexts(const std::array<std::string_view, N>& items)
     return texts;
 }
 
-// A group of radio items whose ids are their positions, filled column by column.
+// A group of radio items (ids are positions) whose items keep to its top.
 QGroupBox* radioGroup(QWidget* parent, const char* name, const QString& title, QButtonGroup*& buttons,
                       const QStringList& items, int columns)
 {
-    auto* box = new QGroupBox(title, parent);
-    box->setObjectName(name);
-    buttons = new QButtonGroup(box);
-    auto* grid = new QGridLayout(box);
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(2);
-    const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
-    int id = 0;
-    for (const QString& text : items) {
-        auto* radio = new QRadioButton(text, box);
-        buttons->addButton(radio, id);
-        grid->addWidget(radio, id % rows, id / rows);
-        ++id;
-    }
-    grid->setRowStretch(rows, 1);
+    QGroupBox* box = makeRadioGroup(parent, name, title, buttons, items, columns);
+    auto* grid = static_cast<QGridLayout*>(box->layout());
+    grid->setRowStretch(grid->rowCount(), 1);
     return box;
 }
 
@@ -199,42 +176,35 @@ void TEditProfiBridgeConfigForm::buildControls()
 void TEditProfiBridgeConfigForm::buildMenus()
 {
     const QString brand = brandName(host_.brand());
-    auto item = [](QMenu* menu, const char* name, const QString& text, const QString& hint = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(name);
-        if (!hint.isEmpty())
-            setHint(a, hint);
-        return a;
-    };
 
     fileMenu_ = new QMenu("&File", this);
     fileMenu_->setObjectName("File1");
-    connect(item(fileMenu_, "New1", "&New", "Create a new file"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "New1", "&New", "Create a new file"), &QAction::triggered, this,
             [this] { host_.fileNew(); });
-    connect(item(fileMenu_, "Open1", "&Open", "Open an existing file"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "Open1", "&Open", "Open an existing file"), &QAction::triggered, this,
             [this] { host_.fileOpen(); });
-    connect(item(fileMenu_, "Close1", "&Close", "Close current file"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "Close1", "&Close", "Close current file"), &QAction::triggered, this,
             &TEditProfiBridgeConfigForm::Close1Click);
     fileMenu_->addSeparator();
-    connect(item(fileMenu_, "Save1", "&Save", "Save current file"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "Save1", "&Save", "Save current file"), &QAction::triggered, this,
             [this] { Save1Click(); });
-    connect(item(fileMenu_, "SaveAs1", "Save &As", "Save current file under a new name."), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "SaveAs1", "Save &As", "Save current file under a new name."), &QAction::triggered, this,
             [this] { SaveAs1Click(); });
     fileMenu_->addSeparator();
-    connect(item(fileMenu_, "Exit1", "&Exit", "Exit this application"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "Exit1", "&Exit", "Exit this application"), &QAction::triggered, this,
             [this] { host_.fileExit(); });
 
     transferMenu_ = new QMenu("&Transfer", this);
     transferMenu_->setObjectName("Transfer1");
-    connect(item(transferMenu_, "SendBase1", "&Send Configuration to &Base (from Profibus Master)"),
+    connect(menuItem(transferMenu_, "SendBase1", "&Send Configuration to &Base (from Profibus Master)"),
             &QAction::triggered, this, &TEditProfiBridgeConfigForm::SendBaseButtonClick);
-    connect(item(transferMenu_, "SendRemote1", "&Send Configuration to &Remote (to Profibus Slave)"),
+    connect(menuItem(transferMenu_, "SendRemote1", "&Send Configuration to &Remote (to Profibus Slave)"),
             &QAction::triggered, this, &TEditProfiBridgeConfigForm::SendRemoteButtonClick);
-    QAction* compare = item(transferMenu_, "Verify1", "&Compare Configuration",
+    QAction* compare = menuItem(transferMenu_, "Verify1", "&Compare Configuration",
                             "Compare current Configuration with the attached " + brand);
     compare->setVisible(false);
     connect(compare, &QAction::triggered, this, &TEditProfiBridgeConfigForm::Verify1Click);
-    connect(item(transferMenu_, "CheckApplication1", "Get Unit &Information",
+    connect(menuItem(transferMenu_, "CheckApplication1", "Get Unit &Information",
                  "Get Information from attached " + brand),
             &QAction::triggered, this, [this] { host_.getUnitInformation(); });
 }

@@ -14,6 +14,7 @@
 
 #include "app/qt_prompter.h"
 #include "controls/numeric_edit.h"
+#include "controls/widget_builders.h"
 
 TPortDialog::TPortDialog(sv::Prompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -72,11 +73,7 @@ void TPortDialog::reject()
     QDialog::reject();
 }
 
-void TPortDialog::setHint(QWidget* w, const QString& hint)
-{
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
+void TPortDialog::setHint(QWidget* w, const QString& hint) { ::setHint(w, hint); }
 
 QLabel* TPortDialog::heading(const QString& text)
 {
@@ -93,21 +90,7 @@ QLabel* TPortDialog::heading(const QString& text)
 QGroupBox* TPortDialog::radioGroup(const char* name, const QString& title, QButtonGroup*& buttons,
                                    const QStringList& items, int columns)
 {
-    auto* box = new QGroupBox(title, this);
-    box->setObjectName(name);
-    buttons = new QButtonGroup(box);
-    auto* grid = new QGridLayout(box);
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(2);
-    const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
-    int id = 0;
-    for (const QString& text : items) {
-        auto* radio = new QRadioButton(text, box);
-        buttons->addButton(radio, id);
-        grid->addWidget(radio, id % rows, id / rows);
-        ++id;
-    }
-    return box;
+    return makeRadioGroup(this, name, title, buttons, items, columns);
 }
 
 TCardinalEdit* TPortDialog::cardinalEdit(const char* name, const sv::PortValueRange& range)

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/result.h"
+#include "controls/widget_builders.h"
 #include "model/routing_rules.h"
 #include "profibus/gsd_module_config_form.h"
 #include "profibus/prbus_prm_data_form.h"
@@ -23,12 +24,6 @@ namespace {
 
 // GSD texts are Latin-1.
 QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
-void setHint(QWidget* w, const QString& hint)
-{
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
 
 } // namespace
 

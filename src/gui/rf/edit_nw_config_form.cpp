@@ -18,6 +18,7 @@
 
 #include "app/editor_host.h"
 #include "app/qt_prompter.h"
+#include "controls/widget_builders.h"
 #include "model/image_sections.h"
 #include "model/save_as.h"
 #include "model/standard_rules.h"
@@ -27,12 +28,6 @@
 #include "rf/view_rf_datamap_form.h"
 
 namespace {
-
-void setHint(QAction* a, const QString& hint)
-{
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
-}
 
 // One section of a received image; a short image gives what it holds of it.
 sv::CBytes sectionOf(sv::CBytes rx, const sv::ImageSection& s)
@@ -148,52 +143,45 @@ void TEditNWConfigForm::buildControls()
 void TEditNWConfigForm::buildMenus()
 {
     const QString brand = brandName(host_.brand());
-    auto item = [](QMenu* menu, const QString& name, const QString& text, const QString& hint = {}) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(name);
-        if (!hint.isEmpty())
-            setHint(a, hint);
-        return a;
-    };
 
     fileMenu_ = new QMenu("&File", this);
     fileMenu_->setObjectName("File1");
-    connect(item(fileMenu_, "New1", "&New", "Create a new file"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "New1", "&New", "Create a new file"), &QAction::triggered, this,
             [this] { host_.fileNew(); });
-    connect(item(fileMenu_, "Open1", "&Open", "Open an existing file"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "Open1", "&Open", "Open an existing file"), &QAction::triggered, this,
             [this] { host_.fileOpen(); });
-    connect(item(fileMenu_, "Close1", "&Close", "Close current file"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "Close1", "&Close", "Close current file"), &QAction::triggered, this,
             &TEditNWConfigForm::Close1Click);
     fileMenu_->addSeparator();
-    connect(item(fileMenu_, "Save1", "&Save", "Save current file"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "Save1", "&Save", "Save current file"), &QAction::triggered, this,
             [this] { Save1Click(); });
-    connect(item(fileMenu_, "SaveAs1", "Save &As", "Save current file under a new name."), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "SaveAs1", "Save &As", "Save current file under a new name."), &QAction::triggered, this,
             [this] { SaveAs1Click(); });
     fileMenu_->addSeparator();
-    item(fileMenu_, "PrintSetup1", "Print Set&up")->setVisible(false);
-    item(fileMenu_, "Print1", "&Print")->setVisible(false);
-    connect(item(fileMenu_, "DisplayDataMap1", "Display Data Map"), &QAction::triggered, this,
+    menuItem(fileMenu_, "PrintSetup1", "Print Set&up")->setVisible(false);
+    menuItem(fileMenu_, "Print1", "&Print")->setVisible(false);
+    connect(menuItem(fileMenu_, "DisplayDataMap1", "Display Data Map"), &QAction::triggered, this,
             &TEditNWConfigForm::DisplayDataMapClick);
-    connect(item(fileMenu_, "PrintDataMap1", "Print Data Map"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "PrintDataMap1", "Print Data Map"), &QAction::triggered, this,
             &TEditNWConfigForm::PrintDataMapClick);
     fileMenu_->addSeparator();
-    connect(item(fileMenu_, "Exit1", "&Exit", "Exit this application"), &QAction::triggered, this,
+    connect(menuItem(fileMenu_, "Exit1", "&Exit", "Exit this application"), &QAction::triggered, this,
             [this] { host_.fileExit(); });
 
     transferMenu_ = new QMenu("&Transfer", this);
     transferMenu_->setObjectName("Transfer1");
-    sendAction_ = item(transferMenu_, "SendConfiguration1", "&Send Configuration",
+    sendAction_ = menuItem(transferMenu_, "SendConfiguration1", "&Send Configuration",
                        "Send Configuration to the attached " + brand);
     connect(sendAction_, &QAction::triggered, this, &TEditNWConfigForm::SendSButtonClick);
     QAction* get =
-        item(transferMenu_, "GetConfiguration1", "&Get Configuration", "Get Configuration from the attached " + brand);
+        menuItem(transferMenu_, "GetConfiguration1", "&Get Configuration", "Get Configuration from the attached " + brand);
     get->setVisible(false);
     connect(get, &QAction::triggered, this, [this] { host_.getConfiguration(); });
-    QAction* compare = item(transferMenu_, "CompareConfiguration1", "&Compare Configuration",
+    QAction* compare = menuItem(transferMenu_, "CompareConfiguration1", "&Compare Configuration",
                             "Compare current Configuration with the attached " + brand);
     compare->setVisible(false);
     connect(compare, &QAction::triggered, this, &TEditNWConfigForm::CompareConfigurationClick);
-    connect(item(transferMenu_, "GetUnitInformation1", "Get Unit &Information",
+    connect(menuItem(transferMenu_, "GetUnitInformation1", "Get Unit &Information",
                  "Get Information from attached " + brand),
             &QAction::triggered, this, [this] { host_.getUnitInformation(); });
 }

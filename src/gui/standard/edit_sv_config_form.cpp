@@ -20,6 +20,7 @@
 #include "app/editor_host.h"
 #include "app/qt_prompter.h"
 #include "automap/automap_config_form.h"
+#include "controls/widget_builders.h"
 #include "link/transfer_engine.h"
 #include "model/port_dialog_rules.h"
 #include "model/save_as.h"
@@ -36,18 +37,6 @@
 namespace {
 
 constexpr int DescriptionLength = 31;
-
-void setHint(QWidget* w, const QString& hint)
-{
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
-
-void setHint(QAction* a, const QString& hint)
-{
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
-}
 
 // The description as the 8-bit text of port 1's block: cut at whole characters
 // so that a character of several bytes is never split at the 31st byte.
