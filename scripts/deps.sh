@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # Runs apt-get directly as root and through sudo otherwise.
+#   scripts/deps.sh        what the build and the tests need (and ccache)
+#   scripts/deps.sh fuzz   also clang with its libFuzzer runtime, for scripts/fuzz.sh
 set -euo pipefail
 
 packages=(
@@ -11,7 +13,11 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   fonts-dejavu-core xvfb xauth
   poppler-utils
+  ccache
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -22,7 +22,8 @@ int main(int argc, char** argv)
 {
     CLI::App app{"svcfg - inspect and convert SondreVale project files, and talk to a unit.\n"
                  "Exit status: 0 success, 1 a file could not be read or written or the unit\n"
-                 "operation failed (the reason is printed on stderr), 2 bad usage.",
+                 "operation failed (the reason is printed on stderr), 2 bad usage, 130 a unit\n"
+                 "command stopped by Ctrl-C (\"Aborted.\" on stderr, the link left idle).",
                  "svcfg"};
     app.require_subcommand(0, 1);
 

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -24,7 +26,14 @@ namespace svcfg {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
+std::atomic<bool> interrupted{false}; // taken by the timer loop
+std::atomic<bool> ctrlC{false};        // stays set: svcfg ends "Aborted."
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = true;
+    ctrlC = true;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,8 +55,12 @@ public:
 
     void openProgress(const std::string& title, const std::string& caption, const std::string& status) override
     {
-        progressOpen = true;
         std::cout << title << ": " << caption << '\n' << "[  0%] " << status << std::endl;
+        // Ctrl-C before there was a window to close.
+        if (ctrlC)
+            engine.progressClosed(2);
+        else
+            progressOpen = true;
     }
     void setProgress(const std::string& text, int position) override
     {
@@ -84,7 +97,19 @@ public:
     }
     void operationEnded(sv::Operation, const sv::Outcome& o) override { outcome = o; }
 
+    // The link thread has stored a result: the link timer runs at once.
+    void linkSettled()
+    {
+        {
+            std::lock_guard lock(wakeMutex_);
+            ++settled_;
+        }
+        wake_.notify_one();
+    }
+
     // Runs the timers until nothing is pending; Ctrl-C aborts like the Abort button.
+    // The link timer ticks every 10 ms while it runs, and also at once when the
+    // link settles an exchange, so a reply is acted on when it is complete.
     void run()
     {
         while (link_ || progress_) {
@@ -97,11 +122,25 @@ public:
                 progress_.reset();
                 engine.onProgressTimer();
             }
-            if (link_ && *link_ <= now) {
+            std::uint64_t settled = 0;
+            {
+                std::lock_guard lock(wakeMutex_);
+                settled = settled_;
+            }
+            if (link_ && (*link_ <= now || settled != seen_)) {
+                seen_ = settled;
                 link_ = deadline(10); // a periodic timer until the engine stops it
                 engine.onLinkTimer();
+                continue;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Until the next tick (Ctrl-C is looked at on every one) or the link settles.
+            auto until = now + std::chrono::milliseconds(10);
+            if (link_)
+                until = std::min(until, *link_);
+            if (progress_)
+                until = std::min(until, *progress_);
+            std::unique_lock lock(wakeMutex_);
+            wake_.wait_until(lock, until, [this] { return link_ && settled_ != seen_; });
         }
     }
 
@@ -113,6 +152,10 @@ private:
         return Clock::now() + std::chrono::milliseconds(ms);
     }
     std::optional<Clock::time_point> link_, progress_;
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    std::uint64_t settled_ = 0; // results the link stored, under wakeMutex_
+    std::uint64_t seen_ = 0;    // of those, the ones the link timer has run for
     std::string lastText_;
     int lastPosition_ = -1;
 };
@@ -147,24 +190,41 @@ std::string devicePath(const std::string& port)
 
 std::string downloadDir(const LinkOptions& opts) { return opts.downloadDir.empty() ? "Download" : opts.downloadDir; }
 
+// Ctrl-C: the operation is aborted and the link has stopped.
+int interruptedExit()
+{
+    std::cerr << "Aborted." << std::endl;
+    return ExitInterrupted;
+}
+
 // Starts the link, waits until it is ready, runs `begin`, then the timers.
 // ExitOk when the operation that `begin` started completed.
 template <typename Begin>
-int withEngine(const LinkOptions& opts, CliTransfer& t, Begin begin)
+int withEngine(const LinkOptions& opts, CliTransfer& t, sv::Prompter& prompter, Begin begin)
 {
-    std::signal(SIGINT, [](int) { interrupted = true; });
+    std::signal(SIGINT, onInterrupt);
     sv::TSerialThread link(sv::platform::makeQtSerialPort, devicePath(opts.port));
+    link.setOnSettled([&t] { t.linkSettled(); });
     link.start();
     t.engine.setLink(&link);
     t.engine.setBrandType(opts.type);
     t.engine.setDownloadDir(downloadDir(opts));
     t.engine.watchLink();
     t.run();
+    if (ctrlC) {
+        link.stop();
+        return interruptedExit();
+    }
     if (link.state() == sv::Link::PortFailed)
         return ExitFailed; // "Serial Initialization Error!" was shown
     begin();
     t.run();
     link.stop();
+    if (ctrlC && !t.succeeded())
+        return interruptedExit();
+    if (t.outcome && t.outcome->kind == sv::Outcome::Kind::Failed && t.outcome->message.empty())
+        if (const auto status = t.engine.silentStatus())
+            sv::errorMessage(prompter, sv::format("Unit reported status 0x%04X.", unsigned{*status}));
     return t.succeeded() ? ExitOk : ExitFailed;
 }
 
@@ -174,7 +234,7 @@ int runInfo(const LinkOptions& opts, sv::Prompter& prompter)
 {
     TransferPrompter p(prompter);
     CliTransfer t(p);
-    return withEngine(opts, t, [&] { t.engine.GetUnitInformation(); });
+    return withEngine(opts, t, prompter, [&] { t.engine.GetUnitInformation(); });
 }
 
 namespace {
@@ -291,7 +351,7 @@ int runSend(const std::filesystem::path& project, std::optional<int> remote, con
         std::cerr << "Note: the data map of this project has no entries.\n";
     TransferPrompter tp(prompter);
     CliTransfer t(tp);
-    return withEngine(opts, t, [&] { t.engine.SendConfiguration(p->image, p->operation); });
+    return withEngine(opts, t, prompter, [&] { t.engine.SendConfiguration(p->image, p->operation); });
 }
 
 int runCompare(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& opts,
@@ -302,14 +362,16 @@ int runCompare(const std::filesystem::path& project, std::optional<int> remote, 
         return ExitFailed;
     TransferPrompter tp(prompter);
     CliTransfer t(tp);
-    return withEngine(opts, t, [&] { t.engine.CompareConfiguration(p->image, p->operation); });
+    return withEngine(opts, t, prompter, [&] { t.engine.CompareConfiguration(p->image, p->operation); });
 }
 
 int runGet(const std::filesystem::path& out, bool raw, const LinkOptions& opts, sv::Prompter& prompter)
 {
     TransferPrompter tp(prompter);
     CliTransfer t(tp);
-    if (withEngine(opts, t, [&] { t.engine.GetConfiguration(); }) != ExitOk || t.received.size() != sv::RxImageSize)
+    if (const int rc = withEngine(opts, t, prompter, [&] { t.engine.GetConfiguration(); }); rc != ExitOk)
+        return rc;
+    if (t.received.size() != sv::RxImageSize)
         return ExitFailed;
     std::vector<std::uint8_t> bytes;
     if (raw) {
@@ -339,7 +401,7 @@ int runFlash(const std::filesystem::path& app, const LinkOptions& opts, sv::Prom
     TransferPrompter tp(prompter);
     CliTransfer t(tp);
     const std::filesystem::path file = app.empty() ? std::filesystem::path(downloadDir(opts)) / sv::StandardAppFile : app;
-    const int rc = withEngine(opts, t, [&] {
+    const int rc = withEngine(opts, t, prompter, [&] {
         // Absolute, so that the engine does not look for it in the download folder.
         t.engine.setAppFileName(std::filesystem::absolute(file).string());
         t.engine.FlashNewApp();

@@ -10,6 +10,9 @@
 
 namespace svcfg {
 
+// Exit status of a unit command ended by Ctrl-C, as a shell reports SIGINT.
+inline constexpr int ExitInterrupted = 130;
+
 struct LinkOptions {
     std::string port;          // a device path or COM1..COM8
     std::string downloadDir;   // firmware files; default: ./Download

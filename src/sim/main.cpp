@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     std::string hwName, appName, storeDir, readBlockSize = "0", infoLength = "244", baud = "115200";
     std::vector<std::string> protocols, preload, faults;
     bool noDefaults = false, noSectionCheck = false, boot = false, pace = false, ignoreStdin = false,
-         verbose = false;
+         verbose = false, lineReport = false;
 
     app.add_option("--model", model, "D/E, D/P, E/P, RF, RF-EP, RF-ED, CE, FF or a product code")
         ->capture_default_str();
@@ -142,9 +142,11 @@ int main(int argc, char** argv)
     app.add_option("--fault", faults,
                    "KIND[=VALUE][,cmd=C][,count=N][,after=N]; KIND: silent, status, bad-sync, bad-checksum, "
                    "echo-command, echo-address, echo-index, oversize, short, bad-probe (answers the probe \"G\" "
-                   "and VALUE); C: a command or probe");
+                   "and VALUE, or with VALUE's two bytes when it is above 0xFF); C: a command or probe");
     app.add_flag("--pace", pace, "take requests and send replies at the line's speed (10 bits per byte)");
     app.add_option("--baud", baud, "line speed for --pace")->check(numberUpTo(4000000))->capture_default_str();
+    app.add_flag("--line-report", lineReport,
+                 "on leaving, print on stderr the bytes taken and sent and the seconds from the first to the last");
     app.add_flag("--ignore-stdin", ignoreStdin, "keep serving when stdin closes");
     app.add_flag("-v,--verbose", verbose, "print each request on stderr");
 
@@ -269,6 +271,11 @@ int main(int argc, char** argv)
         options.pace = pace;
         options.baud = num(baud) == 0 ? 115200 : num(baud);
         int err = server.serve(unit, options, stopPipe[0], ignoreStdin ? -1 : STDIN_FILENO);
+        if (lineReport) {
+            const LineCounts& c = server.counts();
+            std::fprintf(stderr, "sv-unit-sim: line: taken %llu sent %llu span %.6f\n",
+                         static_cast<unsigned long long>(c.taken), static_cast<unsigned long long>(c.sent), c.span());
+        }
         if (err != 0) {
             std::cerr << "sv-unit-sim: " << std::system_category().message(err) << "\n";
             return 1;

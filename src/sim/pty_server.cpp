@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -17,14 +19,71 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Bytes go to the unit and to the terminal in chunks of this size; the
+// read-ahead from the terminal is a few of them, so the next chunk is always
+// taken while one is still on the line.
+constexpr std::size_t ChunkSize = 64;
+constexpr std::size_t ReadAhead = 4 * ChunkSize;
+
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
-int msUntil(Clock::time_point t, Clock::time_point now)
+// One direction of the line: bytes queue behind each other at 10 bits a byte.
+// The deadline of every chunk is counted from the start of the busy spell, so
+// it advances from the previous deadline and never drifts; an idle line starts
+// a new spell when the next bytes come.
+class LineClock {
+public:
+    LineClock(bool paced, unsigned baud) : paced_(paced), baud_(baud == 0 ? 115200 : baud) {}
+
+    // The moment the last of `n` more bytes, ready at `now`, has crossed the line.
+    Clock::time_point add(std::size_t n, Clock::time_point now)
+    {
+        if (!paced_)
+            return now;
+        if (bytes_ == 0 || end() < now) {
+            start_ = now;
+            bytes_ = 0;
+        }
+        bytes_ += n;
+        return end();
+    }
+
+private:
+    Clock::time_point end() const
+    {
+        // 10 bits a byte, in nanoseconds: exact for any baud, no rounding carried.
+        return start_ + std::chrono::nanoseconds(bytes_ * 10'000'000'000ULL / baud_);
+    }
+
+    bool paced_;
+    std::uint64_t baud_;
+    Clock::time_point start_{};
+    std::uint64_t bytes_ = 0;
+};
+
+struct Chunk {
+    std::vector<std::uint8_t> bytes;
+    Clock::time_point due;
+    std::size_t done = 0; // bytes of a reply chunk already written
+};
+
+// Appends `data` as chunks, each due when its last byte has crossed the line.
+void queueChunks(std::deque<Chunk>& queue, LineClock& line, CBytes data, bool paced, Clock::time_point now)
 {
-    if (t <= now)
-        return 0;
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - now).count();
-    return static_cast<int>(std::min<long long>((us + 999) / 1000, 60000));
+    const std::size_t step = paced ? ChunkSize : std::max<std::size_t>(data.size(), 1);
+    for (std::size_t at = 0; at < data.size(); at += step) {
+        const std::size_t n = std::min(step, data.size() - at);
+        queue.push_back({std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                                   data.begin() + static_cast<std::ptrdiff_t>(at + n)),
+                         line.add(n, now)});
+    }
+}
+
+void note(LineCounts& counts, Clock::time_point at)
+{
+    if (counts.taken + counts.sent == 0)
+        counts.first = at;
+    counts.last = at;
 }
 
 } // namespace
@@ -76,53 +135,57 @@ PtyServer::~PtyServer()
 
 int PtyServer::serve(Unit& unit, const ServeOptions& options, int stopFd, int inputFd)
 {
-    std::vector<std::uint8_t> out;
-    std::size_t outPos = 0;
-    Clock::time_point lastInput = Clock::now();
-    // Pacing: bytes allowed so far = elapsed time since the burst began x baud / 10.
-    Clock::time_point burstStart{};
-    std::uint64_t burstSent = 0;
-    const double bytesPerSecond = options.baud / 10.0;
-    // Paced input: bytes are taken no faster than the line delivers them, in
-    // small pieces, so a request is complete only after its line time.
-    Clock::time_point rxFreeAt = Clock::now();
-    constexpr std::size_t PacedPiece = 64;
+    const bool paced = options.pace;
+    LineClock toUnit(paced, options.baud), fromUnit(paced, options.baud);
+    std::deque<Chunk> rx, tx; // on the line towards the unit, and towards the terminal
+    std::size_t rxQueued = 0; // bytes read ahead from the terminal, not yet at the unit
+    Clock::time_point lastTaken = Clock::now();
+    counts_ = {};
     std::uint8_t buf[4096];
 
     for (;;) {
         Clock::time_point now = Clock::now();
-        bool pending = outPos < out.size();
-        std::uint64_t allowed = 0;
-        int timeout = -1;
-        if (pending && options.pace) {
-            double elapsed = std::chrono::duration<double>(now - burstStart).count();
-            auto due = static_cast<std::uint64_t>(elapsed * bytesPerSecond) + 1;
-            allowed = due > burstSent ? due - burstSent : 0;
-            if (allowed == 0) {
-                auto next = burstStart + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>((burstSent) / bytesPerSecond));
-                timeout = std::max(1, msUntil(next, now));
-            }
+
+        // What has crossed the line reaches the unit; its replies go on the line back.
+        while (!rx.empty() && rx.front().due <= now) {
+            Chunk c = std::move(rx.front());
+            rx.pop_front();
+            rxQueued -= c.bytes.size();
+            note(counts_, now);
+            counts_.taken += c.bytes.size();
+            lastTaken = now;
+            auto reply = unit.receive(c.bytes);
+            if (!reply.empty())
+                queueChunks(tx, fromUnit, reply, paced, Clock::now());
         }
-        if (unit.receiving()) {
-            int idle = msUntil(lastInput + std::chrono::milliseconds(options.idleResetMs), now);
-            if (idle == 0) {
-                unit.resetReceiver();
-            } else {
-                timeout = timeout < 0 ? idle : std::min(timeout, idle);
-            }
+        if (rx.empty() && unit.receiving() &&
+            now - lastTaken >= std::chrono::milliseconds(options.idleResetMs)) {
+            unit.resetReceiver();
         }
 
-        const bool inputDue = !options.pace || now >= rxFreeAt;
-        if (!inputDue) {
-            int wait = std::max(1, msUntil(rxFreeAt, now));
-            timeout = timeout < 0 ? wait : std::min(timeout, wait);
-        }
-        pollfd fds[3] = {{master_, static_cast<short>(inputDue ? POLLIN : 0), 0}, {stopFd, POLLIN, 0},
+        // The next moment something is due.
+        std::optional<Clock::time_point> wakeAt;
+        auto wakeBy = [&wakeAt](Clock::time_point t) { wakeAt = wakeAt ? std::min(*wakeAt, t) : t; };
+        if (!rx.empty())
+            wakeBy(rx.front().due);
+        if (!tx.empty() && tx.front().due > now)
+            wakeBy(tx.front().due);
+        if (rx.empty() && unit.receiving())
+            wakeBy(lastTaken + std::chrono::milliseconds(options.idleResetMs));
+
+        const bool room = !paced || rxQueued < ReadAhead;
+        const bool txDue = !tx.empty() && tx.front().due <= now;
+        pollfd fds[3] = {{master_, static_cast<short>((room ? POLLIN : 0) | (txDue ? POLLOUT : 0)), 0},
+                         {stopFd, POLLIN, 0},
                          {inputFd, POLLIN, 0}};
-        if (pending && (!options.pace || allowed > 0))
-            fds[0].events |= POLLOUT;
-        int r = ::poll(fds, 3, timeout);
+        timespec ts{};
+        if (wakeAt) {
+            const auto ns = std::max<long long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*wakeAt - now).count(), 0);
+            ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        }
+        int r = ::ppoll(fds, 3, wakeAt ? &ts : nullptr, nullptr);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -135,41 +198,35 @@ int PtyServer::serve(Unit& unit, const ServeOptions& options, int stopFd, int in
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
                 return 0; // stdin closed: the one who started us is gone
         }
-        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-            ssize_t n = ::read(master_, buf, options.pace ? PacedPiece : sizeof buf);
+        if (room && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+            const std::size_t want = paced ? ReadAhead - rxQueued : sizeof buf;
+            ssize_t n = ::read(master_, buf, std::min(want, sizeof buf));
             if (n > 0) {
-                lastInput = Clock::now();
-                if (options.pace)
-                    rxFreeAt = std::max(rxFreeAt, lastInput) +
-                               std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(static_cast<double>(n) / bytesPerSecond));
-                auto reply = unit.receive(CBytes(buf, static_cast<std::size_t>(n)));
-                if (!reply.empty()) {
-                    if (outPos == out.size()) {
-                        out.clear();
-                        outPos = 0;
-                        burstStart = Clock::now();
-                        burstSent = 0;
-                    }
-                    out.insert(out.end(), reply.begin(), reply.end());
-                }
+                queueChunks(rx, toUnit, CBytes(buf, static_cast<std::size_t>(n)), paced, Clock::now());
+                rxQueued += static_cast<std::size_t>(n);
             } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
                 return errno;
             }
         }
-        if ((fds[0].revents & POLLOUT) && outPos < out.size()) {
-            std::size_t n = out.size() - outPos;
-            if (options.pace)
-                n = static_cast<std::size_t>(std::min<std::uint64_t>(n, allowed));
-            ssize_t w = ::write(master_, out.data() + outPos, n);
-            if (w > 0) {
-                outPos += static_cast<std::size_t>(w);
-                burstSent += static_cast<std::uint64_t>(w);
-            } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-                if (onProblem)
-                    onProblem(std::string("write: ") + std::strerror(errno));
-                out.clear();
-                outPos = 0;
+        if (fds[0].revents & POLLOUT) {
+            now = Clock::now();
+            while (!tx.empty() && tx.front().due <= now) {
+                Chunk& c = tx.front();
+                ssize_t w = ::write(master_, c.bytes.data() + c.done, c.bytes.size() - c.done);
+                if (w < 0) {
+                    if (errno != EAGAIN && errno != EINTR) {
+                        if (onProblem)
+                            onProblem(std::string("write: ") + std::strerror(errno));
+                        tx.clear();
+                    }
+                    break;
+                }
+                note(counts_, now);
+                c.done += static_cast<std::size_t>(w);
+                counts_.sent += static_cast<std::size_t>(w);
+                if (c.done < c.bytes.size())
+                    break; // the terminal is full: the rest when it has room
+                tx.pop_front();
             }
         }
     }

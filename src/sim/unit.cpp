@@ -459,11 +459,16 @@ bool Unit::probeByte(std::uint8_t b, std::vector<std::uint8_t>& out)
     };
     if (has(FaultKind::Silent))
         return false;
-    std::uint8_t second = '\n';
-    for (const Fault* f : hit)
-        if (f->kind == FaultKind::BadProbe)
-            second = static_cast<std::uint8_t>(f->value);
-    out.push_back('G');
+    std::uint8_t first = 'G', second = '\n';
+    for (const Fault* f : hit) {
+        if (f->kind != FaultKind::BadProbe)
+            continue;
+        // A value above 0xFF is the whole answer, first byte high: junk where "G" belongs.
+        if (f->value > 0xFF)
+            first = static_cast<std::uint8_t>(f->value >> 8);
+        second = static_cast<std::uint8_t>(f->value);
+    }
+    out.push_back(first);
     if (!has(FaultKind::Short))
         out.push_back(second);
     probed_ = true;

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
+#include <thread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include "fake_dialogs.h"
 #include "fake_prompter.h"
 #include "model/project_file.h"
+#include "model/project_io.h"
 #include "model/save_as.h"
 #include "project_bytes.h"
 
@@ -491,6 +494,51 @@ TEST(ProjectSave, CreateAndReplaceFailures)
     EXPECT_EQ(SaveStandardProject(dir / "taken.prj", p, pr, 10400), -1);
     EXPECT_EQ(pr.shown.back(), (test::Shown{"Unable to save Project File!", "Error", Icon::Error}));
     EXPECT_TRUE(p.config.isModified());
+}
+
+TEST(ProjectSave, StaleTemporaryFilesOfTheSameNameAreRemoved)
+{
+    TempDir dir;
+    // Left by saves that were killed, and files that only look alike.
+    const std::set<std::string> stale = {".p.prj.saving0", ".p.prj.saving17"};
+    const std::set<std::string> kept = {".q.prj.saving0", ".p.prj.savingX", "p.prj.saving0", ".p.prj.saving"};
+    for (const auto& names : {stale, kept})
+        for (const auto& name : names)
+            std::ofstream(dir / name) << "half a project";
+    StandardProject p;
+    FakePrompter pr;
+    ASSERT_EQ(SaveStandardProject(dir / "p.prj", p, pr, 10400), 0);
+    std::set<std::string> left;
+    for (auto& e : fs::directory_iterator(dir.path()))
+        left.insert(e.path().filename().string());
+    std::set<std::string> expected = kept;
+    expected.insert("p.prj");
+    EXPECT_EQ(left, expected);
+    StandardProject back;
+    EXPECT_EQ(load(readAll(dir / "p.prj"), back, pr), 0);
+}
+
+TEST(ProjectSave, ConcurrentSavesOfOneFileKeepTheirTemporaryFiles)
+{
+    // Each save cleans the folder first: it must not take the file another
+    // save of this process is writing.
+    TempDir dir;
+    const std::vector<std::uint8_t> bytes(20000, 0x5A);
+    std::vector<WriteFailure> results[2];
+    std::thread savers[2];
+    for (int t = 0; t < 2; ++t)
+        savers[t] = std::thread([&, t] {
+            for (int i = 0; i < 200; ++i)
+                results[t].push_back(writeFileReplacing(dir / "p.prj", bytes));
+        });
+    for (auto& s : savers)
+        s.join();
+    for (const auto& r : results)
+        EXPECT_EQ(std::count(r.begin(), r.end(), WriteFailure::None), 200);
+    std::size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(ProjectFile, MutatedFilesLoadOrAreRefusedCleanly)

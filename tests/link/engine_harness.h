@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -32,6 +34,30 @@ public:
     }
 };
 
+// Notes when each boot loader probe goes out.
+class ProbeClockPort : public SimPort {
+public:
+    using SimPort::SimPort;
+    bool write(const std::uint8_t* data, std::size_t size) override
+    {
+        static constexpr std::uint8_t Probe[4] = {'!', 'D', 'L', '\n'};
+        if (size == 4 && std::equal(data, data + 4, Probe)) {
+            std::lock_guard<std::mutex> g(m_);
+            times_.push_back(std::chrono::steady_clock::now());
+        }
+        return SimPort::write(data, size);
+    }
+    std::vector<std::chrono::steady_clock::time_point> probeTimes() const
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return times_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::vector<std::chrono::steady_clock::time_point> times_;
+};
+
 class Harness : public EngineTimers, public TransferUi {
 public:
     explicit Harness(sim::UnitConfig config, std::uint16_t appVersionOfFile = 0)
@@ -44,7 +70,7 @@ public:
         std::filesystem::create_directories(dir);
         writeAppFile(StandardAppFile, appVersionOfFile ? appVersionOfFile : config.appVersion);
         writeAppFile(RfAppFile, appVersionOfFile ? appVersionOfFile : config.appVersion);
-        auto port = std::make_unique<SimPort>(unit);
+        auto port = std::make_unique<ProbeClockPort>(unit);
         simPort = port.get();
         link = std::make_unique<TSerialThread>(std::move(port), "sim");
         link->start();
@@ -78,6 +104,8 @@ public:
     {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while ((linkTimer || progressTimer) && std::chrono::steady_clock::now() < giveUp) {
+            if (stopAfterProbes >= 0 && simPort->probeTimes().size() >= static_cast<std::size_t>(stopAfterProbes))
+                abortNow = true;
             if (progressTimer) {
                 progressTimer = 0;
                 engine.onProgressTimer();
@@ -156,7 +184,7 @@ public:
     HookPrompter prompter;
     TransferEngine engine;
     std::unique_ptr<TSerialThread> link;
-    SimPort* simPort = nullptr;
+    ProbeClockPort* simPort = nullptr;
     std::filesystem::path dir;
     int linkTimer = 0, progressTimer = 0;
     bool progressOpen = false;
@@ -170,6 +198,7 @@ public:
     std::string abortText;
     int abortAfter = 1;
     int stopAfterExchanges = -1;
+    int stopAfterProbes = -1; // Abort once this many probes went out
     bool abortNow = false;
     std::function<void(const std::string&, int)> onProgress;
 };

@@ -262,6 +262,39 @@ TEST(SvUnitSim, PacedRepliesTakeAtLeastTheirLineTime)
     EXPECT_GE(elapsed, 418 * 10 / 115200.0 * 0.9);
 }
 
+// Paced, every byte takes its 10 bits at the baud rate, both ways: a request
+// reaches the unit only after its last byte, and neither direction runs
+// measurably slower than the line.
+TEST(SvUnitSim, PacedLineTakesTheLineTimeOfEveryByteBothWays)
+{
+    constexpr double Baud = 57600;
+    const auto dir = freshDir("sv-sim-pace");
+    const std::string map = (dir / "map.bin").string();
+    ASSERT_TRUE(writeFile(map, Bytes8(8192, 0x5A)));
+    SimProcess sim({"--model", "RF", "--role", "base", "--pace", "--baud", "57600", "--no-section-check", "--section",
+                    "0xB001=" + map});
+    Terminal t(sim.path());
+    ASSERT_TRUE(t.open());
+    ASSERT_EQ(t.exchange({CmdOpenSection, 0, 0xB001, 8192, 0, 1}).size(), 20u);
+    struct Case {
+        const char* what;
+        FrameFields request;
+        std::size_t payload, reply;
+    };
+    for (const Case& c : {Case{"a long reply", {CmdReadBlock, 0, 0xB001, 8192, 0, 1}, 0, 8212},
+                          Case{"a long request", {CmdWriteBlock, 0, 0xB001, 8192, 0, 1}, 8192, 20}}) {
+        SCOPED_TRACE(c.what);
+        const auto start = Clock::now();
+        const Bytes8 reply = t.exchange(c.request, Bytes8(c.payload, 0x33));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        ASSERT_EQ(reply.size(), c.reply);
+        const double line = static_cast<double>(20 + c.payload + c.reply) * 10 / Baud;
+        EXPECT_GE(elapsed / line, 0.999) << elapsed << " s for " << line << " s of line";
+        EXPECT_LE(elapsed / line, 1.04) << elapsed << " s for " << line << " s of line";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SvUnitSim, FaultsFromTheCommandLine)
 {
     SimProcess sim({"--model", "D/P", "--fault", "status=0xFFF3,cmd=unit-info,count=1", "--fault", "echo-command,cmd=header"});

@@ -137,6 +137,7 @@ void TSerialThread::run()
                                           std::memory_order_relaxed);
         LinkState.notify_all();
     }
+    settled();
 
     while (waitForWork(!opened) == Wait::Request) {
         try {
@@ -203,6 +204,13 @@ void TSerialThread::publish(const Job& job, int result)
                                           std::memory_order_relaxed);
     }
     LinkState.notify_all();
+    settled();
+}
+
+void TSerialThread::settled()
+{
+    if (onSettled_)
+        onSettled_();
 }
 
 void TSerialThread::exchange()

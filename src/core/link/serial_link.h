@@ -60,6 +60,11 @@ public:
     // True while the thread works on an exchange (including one just cancelled
     // that it has not left yet).
     bool busy() const { return busy_.load(std::memory_order_acquire); }
+    // Called in the link thread each time it has stored a result (2, 4 or 8)
+    // or the outcome of opening the port (3 or 5), so that whoever drives the
+    // engine's link timer can run it at once instead of on its next tick. Must
+    // be quick and thread-safe; set before start().
+    void setOnSettled(std::function<void()> f) { onSettled_ = std::move(f); }
 
     std::array<std::uint8_t, Link::BufferSize> RxBuffer{};
     std::array<std::uint8_t, Link::BufferSize> TxBuffer{};
@@ -87,8 +92,10 @@ private:
     bool dropped(const Job& job) const;
     void publish(const Job& job, int result);
     void wake();
+    void settled();
 
     PortFactory makePort_;
+    std::function<void()> onSettled_;
     std::string device_;
     std::unique_ptr<SerialPort> port_; // touched outside the link thread only under portMutex_
     std::mutex portMutex_;

@@ -182,6 +182,8 @@ void TransferEngine::start(Operation op)
     operation_ = op;
     unreported_ = op;
     prompter_.lastError.clear();
+    silentStatus_.reset();
+    probeWaiting_ = false;
     step_ = 0;
     if (link_)
         link_->setState(Link::StartOperation);
@@ -200,15 +202,8 @@ void TransferEngine::onLinkTimer()
     }
     switch (link_->state()) {
     case Link::Requested:
-        if (progressResult_ == 2) {
-            // Abort: drop the exchange; the link is idle again.
-            timers_.setLinkTimer(0);
-            progressResult_ = 0;
-            aborted_ = true;
-            link_->setState(Link::Idle);
-            if (unreported_ != OpNone)
-                report(unreported_, Outcome::aborted());
-        }
+        if (progressResult_ == 2)
+            abortOperation();
         break;
     case Link::Finished:
     case Link::StartOperation:
@@ -240,6 +235,18 @@ void TransferEngine::onLinkTimer()
         break;
     default: break;
     }
+}
+
+void TransferEngine::abortOperation()
+{
+    // Drop the exchange; the link is idle again.
+    timers_.setLinkTimer(0);
+    progressResult_ = 0;
+    aborted_ = true;
+    probeWaiting_ = false;
+    link_->setState(Link::Idle);
+    if (unreported_ != OpNone)
+        report(unreported_, Outcome::aborted());
 }
 
 void TransferEngine::onProgressTimer()
@@ -284,6 +291,14 @@ void TransferEngine::runStep()
 {
     if (operation_ == OpNone || aborted_)
         return;
+    if (probeWaiting_) {
+        // No exchange is outstanding while the probe waits, so Abort is seen here.
+        if (progressResult_ == 2)
+            abortOperation();
+        else
+            probeAgain();
+        return;
+    }
     if (step_ == 0) {
         const OpTexts t = textsOf(operation_);
         title_ = t.title;
@@ -381,8 +396,25 @@ void TransferEngine::bootProbe()
     link_->FixedReadLength = 2;
     link_->ExpectedFirstByte = 0x47;
     link_->ReadTimeout = readTimeout(500);
+    // One attempt an exchange: the link would repeat a wrong answer at once,
+    // so the engine decides when to ask again.
+    link_->RetriesLeft = 1;
+    nextProbeAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(link_->ReadTimeout);
     link_->request();
     timers_.setLinkTimer(10);
+}
+
+void TransferEngine::probeAgain()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextProbeAt_) {
+        probeWaiting_ = false;
+        bootProbe();
+        return;
+    }
+    probeWaiting_ = true;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextProbeAt_ - now).count();
+    timers_.setLinkTimer(static_cast<int>(std::clamp<long long>(left, 1, 10)));
 }
 
 bool TransferEngine::sendBootChunk()
@@ -507,19 +539,43 @@ bool TransferEngine::sendAppBlock()
 ReplyCheck TransferEngine::replyCheck(std::uint8_t command)
 {
     const ReplyCheck r = CheckReply(link_->RxBuffer, command, prompter_);
-    if (r == ReplyCheck::Failed)
+    if (r == ReplyCheck::Failed) {
+        noteSilentStatus(command);
         operation_ = OpNone;
+    }
     return r;
+}
+
+void TransferEngine::noteSilentStatus(std::uint8_t command)
+{
+    const CBytes rx(link_->RxBuffer);
+    const FrameFields f = frameFields(rx);
+    if (frameChecksumOk(rx) && f.command == static_cast<std::uint8_t>(command | ReplyBit) &&
+        f.status != StatusAccepted && f.status != StatusNotTaken && replyStatusMessage(f.status).empty())
+        silentStatus_ = f.status;
+}
+
+bool TransferEngine::refuseNotTaken()
+{
+    // The rules give 0xFFF4 no message: the operation ends as for any such status.
+    silentStatus_ = StatusNotTaken;
+    operation_ = OpNone;
+    return false;
 }
 
 bool TransferEngine::genericCheck(std::uint8_t command) { return replyCheck(command) != ReplyCheck::Failed; }
 
 bool TransferEngine::unitCheck()
 {
-    if (CheckUnitReply(link_->RxBuffer, link_->NoResponse, unitInfo_, prompter_) == ReplyCheck::Failed) {
+    const ReplyCheck r = CheckUnitReply(link_->RxBuffer, link_->NoResponse, unitInfo_, prompter_);
+    if (r == ReplyCheck::Failed) {
+        noteSilentStatus(CmdGetUnitInfo);
         operation_ = OpNone;
         return false;
     }
+    // Without the information every later check would judge a unit it does not know.
+    if (r == ReplyCheck::Skipped && !link_->NoResponse)
+        return refuseNotTaken();
     return true;
 }
 
@@ -528,12 +584,14 @@ bool TransferEngine::headerCheck(std::uint16_t address, std::size_t room)
     const ReplyCheck r = replyCheck(CmdGetSectionHeader);
     if (r == ReplyCheck::Failed)
         return false;
-    if (r == ReplyCheck::Accepted && !CheckSectionHeader(link_->RxBuffer, address, room, c_, prompter_)) {
+    // Without the header the section's blocks are unknown.
+    if (r == ReplyCheck::Skipped)
+        return refuseNotTaken();
+    if (!CheckSectionHeader(link_->RxBuffer, address, room, c_, prompter_)) {
         operation_ = OpNone;
         return false;
     }
-    if (r == ReplyCheck::Accepted)
-        readLength_ = 0;
+    readLength_ = 0;
     return true;
 }
 
@@ -839,11 +897,12 @@ void TransferEngine::stepFirmware()
             break;
         case AppFileCheck::UpdateNeeded:
             ui_.setProgress("Sending Start FW Download", 3);
+            link_->RetriesLeft = 3;
             sendFrame(CmdStartFwDownload, 0, 0, 0, 0);
             go(FirmwareStep::FwDownloadAnswered);
             break;
         case AppFileCheck::NoAnswer:
-            link_->RetriesLeft = 3;
+            probesLeft_ = 3;
             ui_.setProgress("Reading Unit Information...", 0);
             bootProbe();
             go(FirmwareStep::ProbeSilentUnit);
@@ -856,6 +915,10 @@ void TransferEngine::stepFirmware()
         const int r = bootReplyCheck();
         if (!running(op))
             return;
+        if (r == 5 && --probesLeft_ > 0) {
+            probeAgain();
+            return;
+        }
         if (r == 5) {
             ui_.setProgress("Reading Unit Information...", 0);
             noResponseCountdown();
@@ -870,6 +933,15 @@ void TransferEngine::stepFirmware()
         return;
     }
     case FirmwareStep::FwDownloadAnswered:
+        if (link_->NoResponse) {
+            // The reply was lost, but the unit restarts into its boot ROM before
+            // it answers, and the boot ROM answers only the probe.
+            ui_.setProgress("Start Update", 5);
+            probesLeft_ = 3;
+            bootProbe();
+            go(FirmwareStep::ProbeSilentUnit);
+            return;
+        }
         genericCheck(CmdStartFwDownload);
         if (!running(op))
             return;
@@ -882,7 +954,7 @@ void TransferEngine::stepFirmware()
         if (!running(op))
             return;
         if (r == 5) {
-            bootProbe(); // no answer does not end the operation: ask again
+            probeAgain(); // no answer does not end the operation: ask again
             return;
         }
         startBootLoader();

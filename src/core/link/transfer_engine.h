@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,6 +98,10 @@ public:
     CBytes rxImage() const { return rxImage_; }
     std::uint16_t appVersion() const { return appVersion_; }
     const std::string& appFileName() const { return appFileName_; }
+    // The reply status that ended the last operation without a message (the
+    // rules give none for it, such as 0x0001, or 0xFFF4 where the reply was
+    // needed); nullopt when no such status ended it.
+    std::optional<std::uint16_t> silentStatus() const { return silentStatus_; }
 
 private:
     // The steps of the state machines. Each names what the step does when the
@@ -155,6 +160,8 @@ private:
 
     void start(Operation op);
     void runStep();
+    // Abort pressed: drop the exchange, leave the link idle, report the abort.
+    void abortOperation();
     bool running(Operation op);
     void end(Outcome outcome = Outcome::completed());
     void report(Operation op, const Outcome& outcome);
@@ -173,12 +180,19 @@ private:
     void openSection(const ImageSection& s);
     void writeBlock(const ImageSection& s);
     void bootProbe();
+    // The probe again, but not sooner than one read time-out after the last
+    // one: a unit that answers junk at once is not flooded.
+    void probeAgain();
     bool sendBootChunk();
     bool sendStartAppUpdate();
     bool sendAppBlock();
 
     // Checks; each ends the operation on failure.
     ReplyCheck replyCheck(std::uint8_t command);
+    // Notes a status the rules give no message for, after a failed check.
+    void noteSilentStatus(std::uint8_t command);
+    // Ends the operation on a reply whose contents are needed but were not given (0xFFF4).
+    bool refuseNotTaken();
     bool unitCheck();
     bool genericCheck(std::uint8_t command);
     bool headerCheck(std::uint16_t address, std::size_t room);
@@ -224,6 +238,10 @@ private:
     int noResponseCountdown_ = 0;
     std::uint16_t bootChunkIndex_ = 0;
     std::uint16_t bootChunkCount_ = 0;
+    int probesLeft_ = 0; // probes of the silent-unit cycle still to send
+    std::chrono::steady_clock::time_point nextProbeAt_{};
+    bool probeWaiting_ = false; // a probe is due at nextProbeAt_
+    std::optional<std::uint16_t> silentStatus_;
     std::string title_, caption_, status_;
 };
 

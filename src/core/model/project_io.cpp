@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -13,6 +15,38 @@
 #endif
 
 namespace sv {
+
+namespace {
+
+// The temporary files that saves of this process are writing now. A name
+// freed by its rename may be taken by the next save before the first one is
+// done, so each save holds and drops one entry of its own.
+std::mutex savingMutex;
+std::multiset<std::filesystem::path> savingNow;
+
+// ".NAME.savingN" with N decimal: a temporary file of a save of NAME.
+bool isTempOf(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = "." + name + ".saving";
+    return entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
+           entry.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+// A save that was killed left its temporary file; no save of this process
+// is writing it, so it is gone for good.
+void removeStaleTemps(const std::filesystem::path& dir, const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        std::error_code statEc;
+        if (isTempOf(p.filename().string(), name) && !savingNow.contains(p) && !it->is_directory(statEc))
+            fs::remove(p, statEc);
+    }
+}
+
+} // namespace
 
 Result<std::vector<std::uint8_t>> readProjectFile(const std::filesystem::path& path)
 {
@@ -46,14 +80,30 @@ WriteFailure writeFileReplacing(const std::filesystem::path& path, CBytes data)
 
     fs::path temp;
     std::FILE* f = nullptr;
-    for (int i = 0; i < 100 && !f; ++i) {
-        temp = dir / ("." + path.filename().string() + ".saving" + std::to_string(i));
-        f = std::fopen(temp.string().c_str(), "wbx");
-        if (!f && errno != EEXIST)
+    {
+        // Cleaning and creating under one lock: no save of this process loses
+        // its temporary file to another's cleaning.
+        std::lock_guard lock(savingMutex);
+        const std::string name = path.filename().string();
+        removeStaleTemps(dir, name);
+        for (int i = 0; i < 100 && !f; ++i) {
+            temp = dir / ("." + name + ".saving" + std::to_string(i));
+            f = std::fopen(temp.string().c_str(), "wbx");
+            if (!f && errno != EEXIST)
+                return WriteFailure::Create;
+        }
+        if (!f)
             return WriteFailure::Create;
+        savingNow.insert(temp);
     }
-    if (!f)
-        return WriteFailure::Create;
+    struct Done {
+        const fs::path& temp;
+        ~Done()
+        {
+            std::lock_guard lock(savingMutex);
+            savingNow.erase(savingNow.find(temp));
+        }
+    } done{temp};
 
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = std::fflush(f) == 0 && ok;

@@ -20,6 +20,8 @@ void QtTransfer::startLink(const QString& device)
 {
     stopLink();
     link_ = std::make_unique<sv::TSerialThread>(sv::platform::makeQtSerialPort, toStdString(device));
+    // A finished exchange is acted on at once, not on the next tick of Timer1.
+    link_->setOnSettled([this] { QMetaObject::invokeMethod(this, &QtTransfer::linkSettled, Qt::QueuedConnection); });
     link_->start();
     engine_.setLink(link_.get());
     engine_.watchLink();
@@ -32,6 +34,12 @@ void QtTransfer::stopLink()
         link_->stop();
         link_.reset();
     }
+}
+
+void QtTransfer::linkSettled()
+{
+    if (linkTimer_.isActive())
+        engine_.onLinkTimer();
 }
 
 void QtTransfer::setLinkTimer(int intervalMs)

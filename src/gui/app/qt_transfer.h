@@ -44,6 +44,9 @@ public:
     void operationEnded(sv::Operation op, const sv::Outcome& outcome) override;
 
 private:
+    // The link stored a result: Timer1's work runs now if the timer is on.
+    void linkSettled();
+
     QWidget* window_;
     sv::TransferEngine engine_;
     std::unique_ptr<sv::TSerialThread> link_;
