@@ -228,14 +228,14 @@ TEST(FirmwareUpdate, FlashNeedsAnApplicationFileAndASilentUnit)
     h.engine.FlashNewApp();
     h.run();
     EXPECT_EQ(h.prompter.shown.back(), (Shown{"Application File Not Found", "Error", Icon::Error}));
-    EXPECT_EQ(h.simPort->writes, 0);
+    EXPECT_EQ(h.simPort->writes.load(), 0);
     EXPECT_EQ(h.engine.operation(), OpNone);
 
     h.writeFile("short.dnl", {0x01});
     h.engine.setAppFileName("short.dnl");
     h.engine.FlashNewApp();
     EXPECT_EQ(h.prompter.shown.back(), (Shown{"Invalid Application File!", "Error", Icon::Error}));
-    EXPECT_EQ(h.simPort->writes, 0);
+    EXPECT_EQ(h.simPort->writes.load(), 0);
 
     // After a send its file is used; a unit that answers is refused.
     h.prompter.answers = {Answer::Ok};

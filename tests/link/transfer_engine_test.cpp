@@ -220,7 +220,7 @@ TEST(TransferEngine, SilentUnitIsAskedUntilAbortThenTheLinkWorksAgain)
     h.prompter.answers = {Answer::Ok};
     h.engine.GetUnitInformation();
     h.run();
-    EXPECT_GE(h.simPort->writes, 3);
+    EXPECT_GE(h.simPort->writes.load(), 3);
     EXPECT_TRUE(h.shownInfo.empty());
     // Wait for the dropped exchange to end, then the link is idle and works.
     for (int i = 0; i < 2000 && h.link->busy(); ++i)

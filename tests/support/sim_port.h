@@ -3,6 +3,7 @@
 // link writes goes into the unit, what the unit answers is there to read.
 // A read that finds too little returns at once (as after a time-out).
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -41,8 +42,9 @@ public:
         return static_cast<long>(n);
     }
     void close() override {}
-    // Written by the link thread; read them while the link is idle.
-    int writes = 0;
+    // Written by the link thread; `writes` may be read at any time,
+    // `writeSizes` only while the link is idle.
+    std::atomic<int> writes{0};
     std::vector<std::size_t> writeSizes;
 
 private:
