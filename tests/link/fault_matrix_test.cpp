@@ -22,8 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Short enough that silence costs little, long enough for an unpaced unit.
-constexpr int ReadTimeoutMs = 150;
+// Short enough that silence costs little, long enough for an unpaced unit
+// on a busy machine (a reply later than this splits an exchange in two).
+constexpr int ReadTimeoutMs = 400;
 // The same request written this often: the engine keeps asking.
 constexpr int AskingRepeats = 5;
 
