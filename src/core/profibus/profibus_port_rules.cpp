@@ -207,12 +207,11 @@ namespace {
 
 std::size_t portIndex(int port) { return port == 1 ? 1 : 0; }
 
-} // namespace
-
-ProfibusSlavePortData StandardProfibusSlavePort(const StandardConfig& cfg, int port)
+// What both Profibus ports keep in the port block, its flags and descriptor.
+template <class Data>
+Data readPortData(const StandardConfig& cfg, std::size_t p)
 {
-    const std::size_t p = portIndex(port);
-    ProfibusSlavePortData d;
+    Data d;
     readRecord(d.record, cfg.ports[p]);
     d.setupWord = le16(cfg.ports[p], PortBlockOff::Mapping);
     d.wordMode = cfg.wordModeFlags[p];
@@ -220,26 +219,33 @@ ProfibusSlavePortData StandardProfibusSlavePort(const StandardConfig& cfg, int p
     return d;
 }
 
-void TakeStandardProfibusSlavePort(StandardConfig& cfg, int port, const ProfibusSlavePortData& data)
+template <class Data>
+void writePortData(StandardConfig& cfg, std::size_t p, const Data& data, std::uint16_t protocol, std::uint16_t flags)
 {
-    const std::size_t p = portIndex(port);
     auto& block = cfg.ports[p];
     writeRecord(block, data.record);
     putLe16(block, PortBlockOff::Mapping, data.setupWord);
     cfg.wordModeFlags[p] = data.wordMode;
     cfg.descriptors[p] = data.descriptor;
-    putLe16(block, PortBlockOff::Protocol, le16(data.record, PbSlaveOff::Protocol));
-    putLe16(block, PortBlockOff::Flags, 1);
+    putLe16(block, PortBlockOff::Protocol, protocol);
+    putLe16(block, PortBlockOff::Flags, flags);
+}
+
+} // namespace
+
+ProfibusSlavePortData StandardProfibusSlavePort(const StandardConfig& cfg, int port)
+{
+    return readPortData<ProfibusSlavePortData>(cfg, portIndex(port));
+}
+
+void TakeStandardProfibusSlavePort(StandardConfig& cfg, int port, const ProfibusSlavePortData& data)
+{
+    writePortData(cfg, portIndex(port), data, le16(data.record, PbSlaveOff::Protocol), 1);
 }
 
 ProfibusProxyPortData StandardProfibusProxyPort(const StandardConfig& cfg, int port)
 {
-    const std::size_t p = portIndex(port);
-    ProfibusProxyPortData d;
-    readRecord(d.record, cfg.ports[p]);
-    d.setupWord = le16(cfg.ports[p], PortBlockOff::Mapping);
-    d.wordMode = cfg.wordModeFlags[p];
-    d.descriptor = cfg.descriptors[p];
+    auto d = readPortData<ProfibusProxyPortData>(cfg, portIndex(port));
     if (!cfg.deviceList.devices.empty()) {
         d.device = cfg.deviceList.devices.front();
     } else {
@@ -252,14 +258,7 @@ ProfibusProxyPortData StandardProfibusProxyPort(const StandardConfig& cfg, int p
 
 void TakeStandardProfibusProxyPort(StandardConfig& cfg, int port, const ProfibusProxyPortData& data)
 {
-    const std::size_t p = portIndex(port);
-    auto& block = cfg.ports[p];
-    writeRecord(block, data.record);
-    putLe16(block, PortBlockOff::Mapping, data.setupWord);
-    cfg.wordModeFlags[p] = data.wordMode;
-    cfg.descriptors[p] = data.descriptor;
-    putLe16(block, PortBlockOff::Protocol, le16(data.record, ProxyOff::Protocol));
-    putLe16(block, PortBlockOff::Flags, 0);
+    writePortData(cfg, portIndex(port), data, le16(data.record, ProxyOff::Protocol), 0);
     auto& devices = cfg.deviceList.devices;
     if (!data.device.modules.empty()) {
         if (devices.empty())
