@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   fonts-dejavu-core xvfb xauth
   poppler-utils
+  help2man desktop-file-utils
   ccache
 )
 if [ "${1:-}" = "fuzz" ]; then

@@ -1,6 +1,6 @@
 #pragma once
 // The Prompter of svcfg: messages go to stderr as their bare text, so scripts
-// can compare them. Questions are answered by --yes, else on the terminal, else No.
+// can compare them; a detail follows on the next line. Questions are answered by --yes, else on the terminal, else No.
 
 #include <cstdio>
 #include <iostream>
@@ -26,6 +26,12 @@ public:
     void message(std::string_view text, std::string_view /*caption*/, sv::Icon /*icon*/) override
     {
         std::cerr << text << '\n' << std::flush;
+    }
+
+    void detailedMessage(std::string_view text, std::string_view detail, std::string_view /*caption*/,
+                         sv::Icon /*icon*/) override
+    {
+        std::cerr << text << '\n' << detail << '\n' << std::flush;
     }
 
     sv::Answer ask(std::string_view text, std::string_view /*caption*/, sv::Buttons buttons,

@@ -22,21 +22,22 @@ namespace {
 struct OpenedProject {
     std::vector<std::uint8_t> bytes;
     sv::ProjectHeader header;
+    std::string file; // as named on the command line, in front of an error's detail
 };
 
 std::optional<OpenedProject> openProject(const std::filesystem::path& path, sv::Prompter& prompter)
 {
     auto bytes = sv::readProjectFile(path);
     if (!bytes) {
-        sv::errorMessage(prompter, bytes.error().text);
+        sv::errorMessage(prompter, bytes.error(), path.string());
         return std::nullopt;
     }
     auto header = sv::ReadProjectHeader(*bytes);
     if (!header) {
-        sv::errorMessage(prompter, header.error().text);
+        sv::errorMessage(prompter, header.error(), path.string());
         return std::nullopt;
     }
-    return OpenedProject{std::move(*bytes), *header};
+    return OpenedProject{std::move(*bytes), *header, path.string()};
 }
 
 // Why this version cannot go on with a file of this kind; empty for the standard and RF kinds.
@@ -143,27 +144,30 @@ int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& ou
     if (header.kind == sv::ProjectKind::RfNetwork) {
         auto project = sv::LoadRfProject(opened->bytes, header);
         if (!project) {
-            sv::errorMessage(prompter, project.error().text);
+            sv::errorMessage(prompter, project.error(), opened->file);
             return ExitFailed;
         }
+        sv::warnUnreadDevices(prompter, project->unreadDevices);
         emit(rfProjectTree(*project), form, out);
         return ExitOk;
     }
     if (header.kind == sv::ProjectKind::ProfibusBridge) {
         auto bridge = sv::LoadBridgeProject(opened->bytes, header);
         if (!bridge) {
-            sv::errorMessage(prompter, bridge.error().text);
+            sv::errorMessage(prompter, bridge.error(), opened->file);
             return ExitFailed;
         }
-        emit(rfProjectTree(sv::RfProject{bridge->network, header}), form, out);
+        sv::warnUnreadDevices(prompter, bridge->unreadDevices);
+        emit(rfProjectTree(sv::RfProject{bridge->network, header, 0}), form, out);
         return ExitOk;
     }
 
     auto project = sv::LoadStandardProject(opened->bytes, header);
     if (!project) {
-        sv::errorMessage(prompter, project.error().text);
+        sv::errorMessage(prompter, project.error(), opened->file);
         return ExitFailed;
     }
+    sv::warnUnreadDevices(prompter, project->unreadDevices);
     emit(standardProjectTree(*project), form, out);
     return ExitOk;
 }
@@ -184,23 +188,25 @@ int runConvert(const std::filesystem::path& in, const std::filesystem::path& out
         // Opening an RF project takes the data map as stored; only the editor regenerates it.
         auto project = sv::LoadRfProject(opened->bytes, header);
         if (!project) {
-            sv::errorMessage(prompter, project.error().text);
+            sv::errorMessage(prompter, project.error(), opened->file);
             return ExitFailed;
         }
+        sv::warnUnreadDevices(prompter, project->unreadDevices);
         return save(out, project->network, convertedEditorNumber(header), prompter);
     }
     if (header.kind == sv::ProjectKind::ProfibusBridge) {
         auto bridge = sv::LoadBridgeProject(opened->bytes, header);
         if (!bridge) {
-            sv::errorMessage(prompter, bridge.error().text);
+            sv::errorMessage(prompter, bridge.error(), opened->file);
             return ExitFailed;
         }
+        sv::warnUnreadDevices(prompter, bridge->unreadDevices);
         return save(out, *bridge, bridge->show(), convertedEditorNumber(header), prompter);
     }
 
     auto project = sv::OpenStandardProject(opened->bytes, header, prompter);
     if (!project) {
-        sv::errorMessage(prompter, project.error().text);
+        sv::errorMessage(prompter, project.error(), opened->file);
         return ExitFailed;
     }
     return save(out, *project, convertedEditorNumber(header), prompter);

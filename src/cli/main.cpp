@@ -88,6 +88,10 @@ int main(int argc, char** argv)
                         "Folder of the firmware files (sv_se.dnl, sv_rf.dnl, Sv_boot.sdb); default ./Download");
         cmd->add_flag("--dazarud", [&](std::int64_t) { link.type = 2; }, "Use the \"Dazarud\" texts");
         cmd->add_flag("-y,--yes", yes, "Answer Ok/Yes to every question (else asked on the terminal, or No)");
+        cmd->add_option("--timeout", link.timeoutSeconds,
+                        "Abort when the unit has not answered for this many seconds (0: wait for ever)")
+            ->check(CLI::Range(0, 86400))
+            ->capture_default_str();
     };
     CLI::App* infoCmd = app.add_subcommand("info", "Show the unit information of the attached unit");
     linkOptions(infoCmd);

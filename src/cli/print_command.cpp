@@ -25,12 +25,12 @@ int runListing(const std::filesystem::path& file, const std::filesystem::path& p
 {
     const auto bytes = sv::readProjectFile(file);
     if (!bytes) {
-        sv::errorMessage(prompter, bytes.error().text);
+        sv::errorMessage(prompter, bytes.error(), file.string());
         return ExitFailed;
     }
     const auto header = sv::ReadProjectHeader(*bytes);
     if (!header) {
-        sv::errorMessage(prompter, header.error().text);
+        sv::errorMessage(prompter, header.error(), file.string());
         return ExitFailed;
     }
     if (header->kind == sv::ProjectKind::RfNetwork)
@@ -44,15 +44,19 @@ int runListing(const std::filesystem::path& file, const std::filesystem::path& p
     }
     const auto opened = sv::OpenStandardProject(*bytes, *header, prompter);
     if (!opened) {
-        sv::errorMessage(prompter, opened.error().text);
+        sv::errorMessage(prompter, opened.error(), file.string());
         return ExitFailed;
     }
     const sv::StandardProject& project = *opened;
     const sv::DataMapState state =
         sv::DataMapStateFor(project.config.protocolIndex(0), project.config.protocolIndex(1));
-    if (!state.displayEnabled || project.config.entryCount() == 0) {
-        prompter.message(sv::DataMapErrorText(state.sendPurpose), sv::DataMapErrorCaption(sv::DataMapAction::Print),
-                         sv::Icon::Error);
+    // The window's text points at its buttons; here the project is described instead.
+    if (!state.displayEnabled) {
+        sv::errorMessage(prompter, NoDataMapText);
+        return ExitFailed;
+    }
+    if (project.config.entryCount() == 0) {
+        sv::errorMessage(prompter, EmptyDataMapText);
         return ExitFailed;
     }
     if (!pdf.empty() && !ListingFontsAvailable()) {

@@ -20,12 +20,12 @@ int runRegenerate(const std::filesystem::path& in, const std::filesystem::path& 
 {
     const auto bytes = sv::readProjectFile(in);
     if (!bytes) {
-        sv::errorMessage(prompter, bytes.error().text);
+        sv::errorMessage(prompter, bytes.error(), in.string());
         return ExitFailed;
     }
     const auto header = sv::ReadProjectHeader(*bytes);
     if (!header) {
-        sv::errorMessage(prompter, header.error().text);
+        sv::errorMessage(prompter, header.error(), in.string());
         return ExitFailed;
     }
     if (header->kind != sv::ProjectKind::RfNetwork) {
@@ -37,7 +37,7 @@ int runRegenerate(const std::filesystem::path& in, const std::filesystem::path& 
     }
     auto project = sv::LoadRfProject(*bytes, *header);
     if (!project) {
-        sv::errorMessage(prompter, project.error().text);
+        sv::errorMessage(prompter, project.error(), in.string());
         return ExitFailed;
     }
     sv::Regenerate(project->network, &prompter);
@@ -54,7 +54,7 @@ int runRfListing(const std::vector<std::uint8_t>& bytes, const sv::ProjectHeader
     // The editor lists the data map as opened; only an edit regenerates it.
     auto project = sv::LoadRfProject(bytes, header);
     if (!project) {
-        sv::errorMessage(prompter, project.error().text);
+        sv::errorMessage(prompter, project.error(), file.string());
         return ExitFailed;
     }
     if (!pdf.empty() && !ListingFontsAvailable()) {

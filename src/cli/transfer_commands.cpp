@@ -47,6 +47,8 @@ public:
     std::vector<std::uint8_t> received;
     sv::UnitInfo receivedInfo;
     bool progressOpen = false;
+    int timeoutSeconds = 0; // of silence; 0: none
+    bool timedOut = false;
 
     bool succeeded() const { return outcome && outcome->ok(); }
 
@@ -56,8 +58,8 @@ public:
     void openProgress(const std::string& title, const std::string& caption, const std::string& status) override
     {
         std::cout << title << ": " << caption << '\n' << "[  0%] " << status << std::endl;
-        // Ctrl-C before there was a window to close.
-        if (ctrlC)
+        // Ctrl-C or the time-out before there was a window to close.
+        if (ctrlC || timedOut)
             engine.progressClosed(2);
         else
             progressOpen = true;
@@ -66,11 +68,32 @@ public:
     {
         char pct[16];
         std::snprintf(pct, sizeof pct, "[%3d%%] ", std::clamp(position, 0, 100));
-        if (text != lastText_ || position != lastPosition_)
-            std::cout << pct << text << std::endl;
+        const std::string block = blocks_ > 0 ? sv::format(" (block %d of %d)", block_, blocks_) : std::string();
+        if (text != lastText_ || position != lastPosition_ || block != lastBlock_)
+            std::cout << pct << text << block << std::endl;
         lastText_ = text;
         lastPosition_ = position;
+        lastBlock_ = block;
     }
+    void setWaiting(bool waiting) override
+    {
+        if (!waiting)
+            return;
+        // With the progress: a unit that is flashed is silent at first.
+        if (timeoutSeconds > 0)
+            std::cout << sv::format("The unit does not answer; still asking (for at most %d s, Ctrl-C stops).",
+                                    timeoutSeconds)
+                      << std::endl;
+        else
+            std::cout << "The unit does not answer; still asking (Ctrl-C stops)." << std::endl;
+    }
+    void showUpdate(const std::string& text) override { std::cout << text << std::endl; }
+    void setBlock(int block, int count) override
+    {
+        block_ = block;
+        blocks_ = count;
+    }
+    void showLinkDetail(const std::string& text) override { std::cerr << text << std::endl; }
     void closeProgress() override
     {
         progress_.reset();
@@ -113,6 +136,11 @@ public:
     void run()
     {
         while (link_ || progress_) {
+            if (timeoutSeconds > 0 && !timedOut && engine.busy() &&
+                engine.silence() >= std::chrono::seconds(timeoutSeconds)) {
+                timedOut = true; // aborted as by Ctrl-C
+                interrupted = true;
+            }
             if (interrupted.exchange(false) && progressOpen) {
                 progressOpen = false;
                 engine.progressClosed(2);
@@ -156,8 +184,9 @@ private:
     std::condition_variable wake_;
     std::uint64_t settled_ = 0; // results the link stored, under wakeMutex_
     std::uint64_t seen_ = 0;    // of those, the ones the link timer has run for
-    std::string lastText_;
+    std::string lastText_, lastBlock_;
     int lastPosition_ = -1;
+    int block_ = 0, blocks_ = 0;
 };
 
 // The engine's notices (information icon: an operation's closing words) belong
@@ -203,6 +232,7 @@ template <typename Begin>
 int withEngine(const LinkOptions& opts, CliTransfer& t, sv::Prompter& prompter, Begin begin)
 {
     std::signal(SIGINT, onInterrupt);
+    t.timeoutSeconds = opts.timeoutSeconds;
     sv::TSerialThread link(sv::platform::makeQtSerialPort, devicePath(opts.port));
     link.setOnSettled([&t] { t.linkSettled(); });
     link.start();
@@ -222,6 +252,10 @@ int withEngine(const LinkOptions& opts, CliTransfer& t, sv::Prompter& prompter, 
     link.stop();
     if (ctrlC && !t.succeeded())
         return interruptedExit();
+    if (t.timedOut && !t.succeeded()) {
+        sv::errorMessage(prompter, sv::format("No response from the unit within %d s.", opts.timeoutSeconds));
+        return ExitFailed;
+    }
     if (t.outcome && t.outcome->kind == sv::Outcome::Kind::Failed && t.outcome->message.empty())
         if (const auto status = t.engine.silentStatus())
             sv::errorMessage(prompter, sv::format("Unit reported status 0x%04X.", unsigned{*status}));

@@ -17,6 +17,8 @@ struct LinkOptions {
     std::string port;          // a device path or COM1..COM8
     std::string downloadDir;   // firmware files; default: ./Download
     int type = 0;              // brand: 2 = Dazarud
+    // Silence, not the whole operation: a firmware update that goes on is not cut.
+    int timeoutSeconds = 60;   // 0: wait for ever
 };
 
 int runInfo(const LinkOptions& link, sv::Prompter& prompter);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_icon.h"
 #include "app/main_form.h"
 #include "app/startup_flags.h"
 #include "model/project_file.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName("Morwen-Ax");
     QApplication::setApplicationVersion(QString::fromUtf8(sv::productVersion().data(),
                                                           static_cast<qsizetype>(sv::productVersion().size())));
+    QApplication::setWindowIcon(applicationIcon());
 
     // For reviews and documentation: SV_SCREENSHOT=file.png saves the screen, with
     // any window that is open (the splash too), once it has settled (after SV_SCREENSHOT_DELAY ms,
@@ -35,6 +37,10 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv, argv + argc);
     TMainForm::Options options;
     options.startupFlags = sv::ParseStartupFlags(args);
+    // Anything that is no switch names a project file to open (a double click on a .prj).
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (!args[i].empty() && args[i][0] != '-')
+            options.openAtStart << QString::fromLocal8Bit(args[i].c_str());
     // The About window shows as a splash before the frame; SV_NO_SPLASH=1 skips it.
     options.splash = qEnvironmentVariableIntValue("SV_NO_SPLASH") == 0;
     TMainForm form(options);

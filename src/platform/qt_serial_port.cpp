@@ -3,10 +3,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QThread>
 
 #include <algorithm>
+
+#if defined(Q_OS_UNIX)
+#include <poll.h>
+#endif
 
 namespace sv::platform {
 
@@ -40,8 +45,10 @@ bool QtSerialPort::open(const std::string& device)
 {
     close();
     ensureEventDispatcher();
+    gone_ = false;
+    device_ = QString::fromStdString(device);
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(QString::fromStdString(device));
+    port->setPortName(device_);
     // Applied by open(), which fails when the device refuses them.
     port->setBaudRate(QSerialPort::Baud115200);
     port->setDataBits(QSerialPort::Data8);
@@ -66,6 +73,9 @@ bool QtSerialPort::failed()
     const QSerialPort::SerialPortError e = port_->error();
     if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
         error_ = port_->errorString();
+    // Qt's words for a device that was removed (EIO, ENXIO, ENODEV and the like).
+    if (e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError)
+        gone_ = true;
     port_->clearError();
     return e != QSerialPort::NoError && e != QSerialPort::TimeoutError;
 }
@@ -139,6 +149,27 @@ void QtSerialPort::close()
 void QtSerialPort::interrupt()
 {
     interrupted_.store(true);
+}
+
+bool QtSerialPort::gone()
+{
+    if (!port_ || gone_)
+        return gone_;
+#if defined(Q_OS_UNIX)
+    // A terminal whose device was removed, or a pseudo-terminal whose other
+    // end closed, is hung up: reads find nothing and never will.
+    pollfd p{static_cast<int>(port_->handle()), 0, 0};
+    // Qt's text for such a read carries whatever errno was left: say what we saw.
+    if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        gone_ = true;
+        error_ = "the device hung up";
+    }
+    if (device_.startsWith('/') && !QFileInfo::exists(device_)) {
+        gone_ = true;
+        error_ = "the device node is gone";
+    }
+#endif
+    return gone_;
 }
 
 std::unique_ptr<SerialPort> makeQtSerialPort()

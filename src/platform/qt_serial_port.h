@@ -27,6 +27,9 @@ public:
     long read(std::uint8_t* data, std::size_t size, int totalTimeoutMs) override;
     void close() override;
     void interrupt() override;
+    // A resource error, a hang-up on the device, or its node gone.
+    bool gone() override;
+    std::string errorText() const override { return error_.toStdString(); }
 
     // Why the last open or transfer failed, for logs.
     QString errorString() const { return error_; }
@@ -36,6 +39,8 @@ private:
     std::unique_ptr<QSerialPort> port_;
     std::atomic<bool> interrupted_{false};
     QString error_;
+    QString device_;
+    bool gone_ = false;
 };
 
 // The port factory for the link thread.

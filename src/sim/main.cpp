@@ -148,6 +148,10 @@ int main(int argc, char** argv)
     app.add_flag("--line-report", lineReport,
                  "on leaving, print on stderr the bytes taken and sent and the seconds from the first to the last");
     app.add_flag("--ignore-stdin", ignoreStdin, "keep serving when stdin closes");
+    std::string linkPath;
+    app.add_option("--link", linkPath,
+                   "also serve at PATH: a symbolic link to the pseudo-terminal, replacing one left there "
+                   "(a unit started again is found at the same path)");
     app.add_flag("-v,--verbose", verbose, "print each request on stderr");
 
     auto* mk = app.add_subcommand("make-app", "write an application file (2-byte version, 24-byte descriptor, image)");
@@ -265,12 +269,28 @@ int main(int argc, char** argv)
     try {
         PtyServer server;
         server.onProblem = [](const std::string& text) { std::cerr << "sv-unit-sim: " << text << "\n"; };
+        if (!linkPath.empty()) {
+            std::error_code ec;
+            if (std::filesystem::is_symlink(linkPath, ec))
+                std::filesystem::remove(linkPath, ec);
+            std::filesystem::create_symlink(server.slavePath(), linkPath, ec);
+            if (ec) {
+                std::cerr << "sv-unit-sim: --link " << linkPath << ": " << ec.message() << "\n";
+                return 1;
+            }
+        }
         std::printf("%s\n", server.slavePath().c_str());
         std::fflush(stdout);
         ServeOptions options;
         options.pace = pace;
         options.baud = num(baud) == 0 ? 115200 : num(baud);
         int err = server.serve(unit, options, stopPipe[0], ignoreStdin ? -1 : STDIN_FILENO);
+        // Gone with the unit, as a device node goes with its device.
+        if (!linkPath.empty()) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(linkPath, ec) == server.slavePath())
+                std::filesystem::remove(linkPath, ec);
+        }
         if (lineReport) {
             const LineCounts& c = server.counts();
             std::fprintf(stderr, "sv-unit-sim: line: taken %llu sent %llu span %.6f\n",

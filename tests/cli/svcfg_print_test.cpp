@@ -158,6 +158,9 @@ TEST_F(SvcfgPrint, FailuresLeaveNoPdfAndKeepAnOldOne)
     ASSERT_EQ(svcfg({"new", "D/E", "empty.prj"}).code, 0);
     sv::StandardProject project = masterAndSlave();
     writeFile("plant.prj", sv::SerializeStandardProject(project));
+    sv::StandardProject noDevices = masterAndSlave();
+    noDevices.config.deviceList.devices.clear();
+    writeFile("nodevices.prj", sv::SerializeStandardProject(noDevices));
     std::ofstream(at("old.pdf")) << "old";
 
     struct Case {
@@ -166,10 +169,12 @@ TEST_F(SvcfgPrint, FailuresLeaveNoPdfAndKeepAnOldOne)
         std::string err;
     };
     const Case cases[] = {
-        {{"listing", "empty.prj", "--pdf", "old.pdf"},
+        // Without a data map svcfg says so itself: it has no Data Map button to point at.
+        {{"listing", "empty.prj", "--pdf", "old.pdf"}, 1, "This project has no data map: no port is set up to produce one.\n"},
+        {{"listing", "nodevices.prj", "--pdf", "old.pdf"},
          1,
-         "No Data Map!\nPlease use the Data Map Button to set up\na data module for the selected protocols.\n"},
-        {{"listing", "missing.prj", "--pdf", "old.pdf"}, 1, "Unable to open project file\n"},
+         "This project has no data map yet: its ports produce one, but no device or transfer is set up.\n"},
+        {{"listing", "missing.prj", "--pdf", "old.pdf"}, 1, "Unable to open project file\nmissing.prj: no such file\n"},
         {{"listing", "plant.prj", "--pdf", "no-such-folder/new.pdf"}, 1, "Unable to write no-such-folder/new.pdf\n"},
         {{"listing"}, 2, ""},
     };

@@ -156,7 +156,7 @@ TEST_F(SvcfgRfMap, RegenerateFailuresWriteNothing)
         std::string err;
     };
     const Case cases[] = {
-        {{"regenerate", "missing.prj", "out.prj"}, 1, "Unable to open project file\n"},
+        {{"regenerate", "missing.prj", "out.prj"}, 1, "Unable to open project file\nmissing.prj: no such file\n"},
         {{"regenerate", "standard.prj", "out.prj"}, 1, "D/E projects have no RF data map\n"},
         {{"regenerate", "plant.prj"}, 2, ""},
     };

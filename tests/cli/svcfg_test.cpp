@@ -337,6 +337,19 @@ struct Outcome {
     std::string err;
 };
 
+// A refusal on stderr: the system's message on one line, then the detail that
+// starts with `detailStart` (the file) on the next, and nothing else.
+void expectMessageAndDetail(const std::string& err, const std::string& message, const std::string& detailStart)
+{
+    const std::size_t first = err.find('\n');
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.substr(0, first), message);
+    const std::string detail = err.substr(first + 1);
+    EXPECT_EQ(detail.rfind(detailStart, 0), 0u) << detail;
+    EXPECT_GT(detail.size(), detailStart.size() + 1) << "a reason after the file";
+    EXPECT_EQ(detail.find('\n'), detail.size() - 1) << "one line: " << detail;
+}
+
 class Svcfg : public ::testing::Test {
 protected:
     void SetUp() override
@@ -827,14 +840,66 @@ TEST_F(Svcfg, DamagedFilesAreRefusedWithTheirMessage)
             Outcome r = run(*form ? std::vector<std::string>{"show", "bad.prj", form}
                               : std::vector<std::string>{"show", "bad.prj"});
             EXPECT_EQ(r.code, 1);
-            EXPECT_EQ(r.err, std::string(c.message) + "\n");
+            expectMessageAndDetail(r.err, c.message, "bad.prj: ");
             EXPECT_EQ(r.out, "");
         }
         Outcome conv = run({"convert", "bad.prj", "out.prj"});
         EXPECT_EQ(conv.code, 1);
-        EXPECT_EQ(conv.err, std::string(c.message) + "\n");
+        expectMessageAndDetail(conv.err, c.message, "bad.prj: ");
         EXPECT_FALSE(fs::exists(at("out.prj")));
         EXPECT_EQ(readFile("bad.prj"), c.file);
+    }
+}
+
+TEST_F(Svcfg, TheDetailOfARefusalFollowsOnTheNextLine)
+{
+    Bytes f = ProjectBuilder{}.build();
+    put16(f, 528, 600);
+    writeFile("plant.prj", f);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", "plant.prj"},
+                                                 {"convert", "plant.prj", "out.prj"}, {"listing", "plant.prj"}}) {
+        Outcome r = run(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err, "Invalid Project File!\nplant.prj: port block 2 has length 600, expected 512 (at byte 0x0210)\n")
+            << args[0];
+    }
+}
+
+TEST_F(Svcfg, AFileEndingInsideItsDeviceListWarnsWithTheCount)
+{
+    ProjectBuilder p;
+    p.devices = {{"A", 0, 1040, 1, 0, 0, 0, {}}, {"B", 0, 1040, 2, 0, 0, 0, {}}, {"C", 0, 1040, 3, 0, 0, 0, {}}};
+    Bytes f = p.build();
+    f.resize(16 + 1024 + 398 + 7 + 44 + 10); // inside the second device
+    writeFile("cut.prj", f);
+    const std::string warning = "The project file ends inside its device list: 2 devices could not be read.\n";
+
+    Outcome shown = run({"show", "cut.prj", "--json"});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(shown.err.substr(0, warning.size()), warning);
+    const json j = json::parse(shown.out);
+    EXPECT_EQ(j["deviceList"]["count"], 1);
+
+    Outcome conv = run({"convert", "cut.prj", "out.prj"});
+    EXPECT_EQ(conv.code, 0) << conv.err;
+    EXPECT_EQ(conv.err.substr(0, warning.size()), warning) << "before anything else";
+    // What was kept is saved in full: the converted file opens without a warning.
+    Outcome again = run({"show", "out.prj"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.err.find("device list"), std::string::npos) << again.err;
+
+    // RF: the list the file ends inside is dropped whole.
+    sv::test::RfFile rf;
+    sv::test::deviceListSection(rf.sections, 104, 0, std::vector<sv::test::TestDevice>(3, {"D", {}}));
+    Bytes r = rf.build();
+    r.resize(r.size() - 20);
+    writeFile("rf.prj", r);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", "rf.prj"}, {"convert", "rf.prj", "rf-out.prj"}}) {
+        Outcome o = run(args);
+        EXPECT_EQ(o.code, 0) << o.err;
+        const std::string dropped = "The project file ends inside its device list: 3 devices could not be read.\n";
+        EXPECT_EQ(o.err.substr(0, dropped.size()), dropped) << args[0];
     }
 }
 
@@ -844,7 +909,8 @@ TEST_F(Svcfg, AMissingFileCannotBeOpened)
                              {"show", "."}}) {
         Outcome r = run(args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "Unable to open project file\n");
+        EXPECT_EQ(r.err, "Unable to open project file\n" + args[1] +
+                             (args[1] == "." ? ": it is a folder\n" : ": no such file\n"));
     }
 }
 
@@ -1151,11 +1217,11 @@ TEST_F(Svcfg, DamagedRfFilesAreRefusedWithTheirMessage)
         writeFile("bad.prj", c.file);
         Outcome r = run({"show", "bad.prj", "--json"});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, std::string(c.message) + "\n");
+        expectMessageAndDetail(r.err, c.message, "bad.prj: ");
         EXPECT_EQ(r.out, "");
         Outcome conv = run({"convert", "bad.prj", "out.prj"});
         EXPECT_EQ(conv.code, 1);
-        EXPECT_EQ(conv.err, std::string(c.message) + "\n");
+        expectMessageAndDetail(conv.err, c.message, "bad.prj: ");
         EXPECT_FALSE(fs::exists(at("out.prj")));
     }
 }

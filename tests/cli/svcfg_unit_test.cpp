@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -215,4 +218,51 @@ TEST_F(SvcfgUnit, AProfibusBridgeGoesToItsBaseAndItsRemote)
     r = svcfg("send bridge.prj --remote 3 --yes --port " + remote.pty());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "No remote with radio address 3 in this project\n");
+}
+
+// A unit that stays silent ends a script after --timeout seconds of silence;
+// a unit whose line goes away ends it with the system's message and the port.
+TEST_F(SvcfgUnit, SilenceEndsAfterTheTimeOutAndALostPortIsNamed)
+{
+    {
+        SimUnit unit({"--model", "D/E", "--fault", "silent"});
+        ASSERT_FALSE(unit.pty().empty());
+        Result r = svcfg("info --yes --timeout 1 --port " + unit.pty());
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("The unit does not answer; still asking"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("No response from the unit within 1 s.\n"), std::string::npos) << r.err;
+    }
+    auto unit = std::make_unique<SimUnit>(std::vector<std::string>{"--model", "D/E", "--fault", "silent"});
+    const std::string pty = unit->pty();
+    ASSERT_FALSE(pty.empty());
+    Result r{};
+    std::thread run([&] { r = svcfg("info --yes --timeout 0 --port " + pty); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    unit.reset(); // the line goes away while the unit is asked
+    run.join();
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Serial Error! Unexpected Error In Serial Data!\nPort " + pty + " went away"),
+              std::string::npos)
+        << r.err;
+}
+
+// An update is announced with both versions before it starts, and its phases
+// count their blocks beside the system's status.
+TEST_F(SvcfgUnit, AFirmwareUpdateShowsItsVersionsAndBlocks)
+{
+    ASSERT_EQ(std::system(("'" SV_UNIT_SIM_PATH "' make-boot --dir '" + (dir / "Download").string() +
+                           "' --size 40000 > /dev/null")
+                              .c_str()),
+              0);
+    SimUnit unit({"--model", "D/E", "--app-version", "0x0103"});
+    ASSERT_EQ(svcfg("new D/E p.prj").code, 0);
+    Result r = svcfg("send p.prj --yes --port " + unit.pty());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const auto at = [&](const std::string& text) { return r.out.find(text); };
+    ASSERT_NE(at("Updating the unit's application from v1.03 to v1.04\n"), std::string::npos) << r.out;
+    EXPECT_LT(at("Updating the unit's application from"), at("Sending Start FW Download"));
+    EXPECT_NE(at("Loading BootLoader (block 1 of 2)\n"), std::string::npos) << r.out;
+    EXPECT_NE(at("Loading BootLoader (block 2 of 2)\n"), std::string::npos) << r.out;
+    EXPECT_NE(at("Updating Application (block 1 of 1)\n"), std::string::npos) << r.out;
+    EXPECT_NE(at("Configuration Complete!"), std::string::npos);
 }

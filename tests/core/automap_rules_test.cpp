@@ -182,7 +182,8 @@ TEST(AutoMapDevice, SlaveIdRangeAndLabelByProtocol)
              Case{RF, ProductCode::ModbusTcp, 0, "Slave Id:", "Slave Id must be between 1 and 250!"},
              Case{DE, ProductCode::Df1, 256, "Slave Id:", "Slave Id must be between 0 and 255!"},
          }) {
-        const MapDevice d = NewMapDevice({0, c.protocol, "D"});
+        MapDevice d = NewMapDevice({0, c.protocol, "D"});
+        d.modules.push_back(moduleNamed("M"));
         EXPECT_EQ(SlaveIdLabel(c.kind, c.protocol), c.label);
         DeviceInputs in = DeviceInputsOf(d);
         in.slaveId = c.bad;
@@ -192,6 +193,52 @@ TEST(AutoMapDevice, SlaveIdRangeAndLabelByProtocol)
         in.slaveId = SlaveIdRange(c.protocol).max;
         EXPECT_EQ(ValidateDevice(d, in), std::nullopt);
     }
+}
+
+TEST(AutoMapDevice, OkWithoutModulesExplainsAndComesAfterTheSlaveId)
+{
+    MapDevice d = NewMapDevice({0, ProductCode::ModbusRtu, "D"});
+    DeviceInputs in = DeviceInputsOf(d);
+    const RuleMessage noModule{std::string(NoModuleText), std::string(NoModuleCaption)};
+    EXPECT_EQ(ValidateDevice(d, in), noModule);
+    in.slaveId = 0; // the field's own check first, as the dialog checks top down
+    EXPECT_EQ(ValidateDevice(d, in), (RuleMessage{"Slave Id must be between 1 and 250!", "Error!"}));
+    in.slaveId = 1;
+    d.modules.push_back(moduleNamed("M"));
+    EXPECT_EQ(ValidateDevice(d, in), std::nullopt);
+}
+
+TEST(AutoMapDevice, ModuleListShowsDirectionAndRange)
+{
+    auto modbus = [](bool output, ModbusDataType type, int number, int count) {
+        ModbusModuleInputs in;
+        in.name = "M";
+        in.output = output;
+        in.type = type;
+        in.number = number;
+        in.count = count;
+        MapModule m;
+        CollectModbusModule(m, DE, in);
+        return SummarizeModule(m, false);
+    };
+    auto df1 = [](bool output, Df1FileType type, int file, int number, int count) {
+        Df1ModuleInputs in;
+        in.name = "M";
+        in.output = output;
+        in.type = type;
+        in.file = file;
+        in.number = number;
+        in.count = count;
+        MapModule m;
+        CollectDf1Module(m, DE, in);
+        return SummarizeModule(m, true);
+    };
+    EXPECT_EQ(modbus(false, ModbusDataType::HoldingRegister, 1, 10), (ModuleSummary{"Input", "Holding Register 1-10"}));
+    EXPECT_EQ(modbus(true, ModbusDataType::Coil, 17, 1), (ModuleSummary{"Output", "Coil 17"}));
+    EXPECT_EQ(modbus(false, ModbusDataType::InputStatus, 100, 16), (ModuleSummary{"Input", "Input Status 100-115"}));
+    EXPECT_EQ(df1(false, Df1FileType::Integer, 7, 0, 10), (ModuleSummary{"Input", "N7:0-9"}));
+    EXPECT_EQ(df1(true, Df1FileType::Bit, 3, 4, 16), (ModuleSummary{"Output", "B3/4-19"}));
+    EXPECT_EQ(SummarizeModule(NewMapModule(), false), ModuleSummary{});
 }
 
 TEST(AutoMapDevice, CollectStoresNameSlaveIdAndThePlcTypeOfDf1Only)

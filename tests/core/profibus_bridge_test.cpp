@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/format.h"
 #include "model/byte_cursor.h"
 #include "model/device_list_file.h"
+#include "model/open_project.h"
 #include "rf/profibus_bridge.h"
 
 using namespace sv;
@@ -176,6 +178,23 @@ TEST(ProfibusBridge, RefusedFilesAndUntaggedDeviceSections)
     std::vector<std::uint8_t> broken = withList;
     broken[file.size() + 4 + 1 + MapDeviceOff::Size + MapModuleOff::ItemCount] = 9; // more than 4 items
     EXPECT_EQ(LoadBridgeProject(broken, headerOf(broken)).error().text, "Error in Project File!");
+
+    // The details say where.
+    EXPECT_EQ(LoadBridgeProject(broken, headerOf(broken)).error().detail,
+              format("device list 0, device 1, module 1 has 9 items, at most 4 (at byte 0x%04zX)",
+                     file.size() + 4 + 1 + MapDeviceOff::Size + MapModuleOff::ItemCount));
+    EXPECT_EQ(LoadBridgeProject(bad, headerOf(bad)).error().detail.rfind("the unit header block has checksum", 0), 0u);
+    EXPECT_EQ(withVersion(105).error().detail, "the file has version 105, this editor reads versions 101 to 104 (at byte 0x0002)");
+
+    // A file that ends inside its device list opens without the list and counts its device.
+    const std::vector<std::uint8_t> cutList(withList.begin(),
+                                            withList.begin() + static_cast<std::ptrdiff_t>(file.size() + 5 + 20));
+    auto lost = LoadBridgeProject(cutList, headerOf(cutList));
+    ASSERT_TRUE(lost) << lost.error().detail;
+    EXPECT_FALSE(lost->network.units[0].devices);
+    EXPECT_EQ(lost->unreadDevices, 1u);
+    EXPECT_EQ(unreadDevicesOf(cutList, headerOf(cutList)), 1u);
+    EXPECT_EQ(opened->unreadDevices, 0u);
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <sys/resource.h>
 
 #include "fake_dialogs.h"
+#include "common/format.h"
 #include "fake_prompter.h"
+#include "model/open_project.h"
 #include "model/project_file.h"
 #include "model/project_io.h"
 #include "model/save_as.h"
@@ -57,16 +59,17 @@ std::vector<std::uint8_t> readAll(const fs::path& p)
 
 // Loads a file the way the main window does: header first, then the standard
 // loader, showing what either refuses. `p` changes only when the load succeeds.
+// The error's detail names the file as "plant.prj".
 int load(const std::vector<std::uint8_t>& file, StandardProject& p, FakePrompter& pr)
 {
     auto h = ReadProjectHeader(file);
     if (!h) {
-        errorMessage(pr, h.error().text);
+        errorMessage(pr, h.error(), "plant.prj");
         return -1;
     }
     auto loaded = LoadStandardProject(file, *h);
     if (!loaded) {
-        errorMessage(pr, loaded.error().text);
+        errorMessage(pr, loaded.error(), "plant.prj");
         return -1;
     }
     p = std::move(*loaded);
@@ -136,10 +139,14 @@ TEST(ProjectHeader, RefusesShortFilesAndWrongSignatures)
     std::vector<std::uint8_t> shortFile(15, 0);
     FileBytes f;
     f.header(0x4703, 104, 0x47F8);
-    for (const auto& file : {shortFile, f.b}) {
+    const std::pair<std::vector<std::uint8_t>, const char*> refused[] = {
+        {shortFile, "the file has 15 bytes, fewer than the 16 of a project header"},
+        {f.b, "the signature is 0x47F8, expected 0x47F7 (at byte 0x0004)"},
+    };
+    for (const auto& [file, detail] : refused) {
         auto h = ReadProjectHeader(file);
         ASSERT_FALSE(h);
-        EXPECT_EQ(h.error().text, "Invalid Project File!");
+        EXPECT_EQ(h.error(), loadError("Invalid Project File!", detail));
     }
     // Any kind and version pass: the kind's reader judges them.
     FileBytes g;
@@ -153,11 +160,19 @@ TEST(ProjectHeader, RefusesShortFilesAndWrongSignatures)
 TEST(ProjectFile, UnreadableFilesAreRefused)
 {
     TempDir dir;
-    for (const fs::path& p : {dir / "missing.prj", dir.path()}) {
+    const std::pair<fs::path, const char*> cases[] = {{dir / "missing.prj", "no such file"},
+                                                      {dir.path(), "it is a folder"}};
+    for (const auto& [p, why] : cases) {
         auto r = readProjectFile(p);
         ASSERT_FALSE(r) << p;
-        EXPECT_EQ(r.error().text, "Unable to open project file");
+        EXPECT_EQ(r.error(), loadError("Unable to open project file", why));
         EXPECT_THROW((void)r.value(), BadResultAccess);
+        // Shown with the file in front of the reason.
+        FakePrompter pr;
+        errorMessage(pr, r.error(), p.string());
+        ASSERT_EQ(pr.shown.size(), 1u);
+        EXPECT_EQ(pr.shown[0], (test::Shown{"Unable to open project file", "Error", Icon::Error}));
+        EXPECT_EQ(pr.shown[0].detail, p.string() + ": " + why);
     }
 }
 
@@ -339,35 +354,56 @@ TEST(ProjectFile, DamagedFilesAreRefusedWithTheirMessage)
         }
         return f;
     };
+    // The detail says what was found where; it follows "plant.prj: ".
     struct Case {
         const char* what;
         std::vector<std::uint8_t> file;
         const char* message;
+        std::string detail;
     };
     std::vector<Case> cases;
-    cases.push_back({"version 105", fileWithBlocks(0x4703, 105).b, "Unknown Project File!"});
+    cases.push_back({"version 105", fileWithBlocks(0x4703, 105).b, "Unknown Project File!",
+                     "the file has version 105, this editor reads versions 103 to 104 (at byte 0x0002)"});
     for (unsigned v : {100u, 101u, 102u, 99u, 0u})
-        cases.push_back({"old version", fileWithBlocks(0x4703, v).b, "Unable to load Old Project File!"});
+        cases.push_back({"old version", fileWithBlocks(0x4703, v).b, "Unable to load Old Project File!",
+                         "the file has version " + std::to_string(v) +
+                             ", this editor reads versions 103 to 104 (at byte 0x0002)"});
     {
         auto f = base();
         f.b.resize(16 + 512 + 100);
-        cases.push_back({"cut inside block 2", f.b, "Invalid Project File!"});
+        cases.push_back({"cut inside block 2", f.b, "Invalid Project File!",
+                         "the file ends inside port block 2: 100 of its 512 bytes (at byte 0x0210)"});
         f.b.resize(17);
-        cases.push_back({"cut inside a length", f.b, "Invalid Project File!"});
+        cases.push_back({"cut inside a length", f.b, "Invalid Project File!",
+                         "the file ends before port block 1 (at byte 0x0010)"});
         f.b.resize(16);
-        cases.push_back({"no blocks", f.b, "Invalid Project File!"});
+        cases.push_back({"no blocks", f.b, "Invalid Project File!", "the file ends before port block 1 (at byte 0x0010)"});
     }
-    for (std::size_t at : {16u + 100u, 16u + 512u + 7u, 16u + 1024u + 200u}) {
+    const struct {
+        std::size_t flipped;
+        std::size_t block;
+        std::size_t length;
+        const char* name;
+    } sums[] = {{16 + 100, 16, 512, "port block 1"},
+                {16 + 512 + 7, 16 + 512, 512, "port block 2"},
+                {16 + 1024 + 200, 16 + 1024, 398, "the data map block"}};
+    for (const auto& c : sums) {
         auto f = base();
-        f.b[at] ^= 0x01;
-        cases.push_back({"checksum", f.b, "Invalid Project File!"});
+        f.b[c.flipped] ^= 0x01;
+        const std::vector<std::uint8_t> block(f.b.begin() + static_cast<std::ptrdiff_t>(c.block),
+                                              f.b.begin() + static_cast<std::ptrdiff_t>(c.block + c.length));
+        cases.push_back({"checksum", f.b, "Invalid Project File!",
+                         format("%s has checksum 0x%04X, its bytes sum to 0x%04X (at byte 0x%04zX)", c.name,
+                                unsigned{le16(block, 2)}, unsigned{blockChecksum(block)}, c.block + 2)});
     }
     {
         auto f = base();
         putLe16(f.b, 16, 600); // a port block longer than its room
-        cases.push_back({"port block too long", f.b, "Invalid Project File!"});
+        cases.push_back({"port block too long", f.b, "Invalid Project File!",
+                         "port block 1 has length 600, expected 512 (at byte 0x0010)"});
         putLe16(f.b, 16, 100);
-        cases.push_back({"port block too short", f.b, "Invalid Project File!"});
+        cases.push_back({"port block too short", f.b, "Invalid Project File!",
+                         "port block 1 has length 100, expected 512 (at byte 0x0010)"});
     }
     {
         FileBytes f;
@@ -376,20 +412,36 @@ TEST(ProjectFile, DamagedFilesAreRefusedWithTheirMessage)
         auto dm = test::dataMapBlock(0);
         test::setField(dm, {0, 2, 61902}); // 961 entries do not fit
         f.raw(dm).zeros(61902);
-        cases.push_back({"data map too long", f.b, "Invalid Project File!"});
+        cases.push_back({"data map too long", f.b, "Invalid Project File!",
+                         "the data map block has length 61902, expected 398 to 61838 (at byte 0x0410)"});
         FileBytes g;
         g.header(0x4703);
         g.raw(test::portBlock(0, {}, 0x8011)).raw(test::portBlock(0, {}, 0x9011));
         g.raw(test::dataMapBlock(1, {{394, 2, 5}}));
-        cases.push_back({"entry count disagrees with the length", g.b, "Invalid Project File!"});
+        cases.push_back({"entry count disagrees with the length", g.b, "Invalid Project File!",
+                         "the data map block has 5 entries, its length 462 holds 1 (at byte 0x059A)"});
     }
-    cases.push_back({"33 devices", withSection(base(), 33, 0, 0).b, "Error in Project File!"});
-    cases.push_back({"65 modules", withSection(base(), 1, 65, 0).b, "Error in Project File!"});
-    cases.push_back({"5 items", withSection(base(), 1, 1, 5).b, "Error in Project File!"});
+    // The sections start at 0x059E: tag, list number, device count at 0x05A4, the first device at 0x05A5.
+    cases.push_back({"33 devices", withSection(base(), 33, 0, 0).b, "Error in Project File!",
+                     "device list 0 has 33 devices, at most 32 (at byte 0x05A4)"});
+    cases.push_back({"65 modules", withSection(base(), 1, 65, 0).b, "Error in Project File!",
+                     "device list 0, device 1 has 65 modules, at most 64 (at byte 0x05D0)"});
+    cases.push_back({"5 items", withSection(base(), 1, 1, 5).b, "Error in Project File!",
+                     "device list 0, device 1, module 1 has 5 items, at most 4 (at byte 0x05F6)"});
     {
         auto f = withSection(base(), 1, 0, 0);
         f.u16(0x8A35).i32(32).zeros(44);
-        cases.push_back({"device slot 32", f.b, "Error in Project File!"});
+        cases.push_back({"device slot 32", f.b, "Error in Project File!",
+                         "device slot 32 is outside 0 to 31 (at byte 0x05D3)"});
+        auto g = withSection(base(), 1, 0, 0);
+        g.u16(0x8A35).i32(2).zeros(43).u8(65);
+        cases.push_back({"device slot with 65 modules", g.b, "Error in Project File!",
+                         "device slot 2 has 65 modules, at most 64 (at byte 0x0602)"});
+        auto h = withSection(base(), 0, 0, 0);
+        h.u16(0x8A36).zeros(100);
+        cases.push_back({"short descriptors", h.b, "Error in Project File!",
+                         format("the port descriptors need %zu bytes, the file has 100 left (at byte 0x05A7)",
+                                2 * PortDescriptorSize)});
     }
     {
         std::vector<std::uint8_t> dev(44, 0);
@@ -398,7 +450,8 @@ TEST(ProjectFile, DamagedFilesAreRefusedWithTheirMessage)
         mod[21] = 5;
         auto f = fileWithBlocks(0x4703, 103);
         f.u16(0x8A34).i32(0).u8(1).raw(dev).raw(mod);
-        cases.push_back({"version 103 record with 5 items", f.b, "Error in Project File!"});
+        cases.push_back({"version 103 record with 5 items", f.b, "Error in Project File!",
+                         "device list 0, device 1, module 1 has 5 items, at most 4 (at byte 0x05E6)"});
     }
 
     for (const Case& c : cases) {
@@ -409,6 +462,7 @@ TEST(ProjectFile, DamagedFilesAreRefusedWithTheirMessage)
         EXPECT_EQ(load(c.file, p, pr), -1) << c.what;
         ASSERT_EQ(pr.shown.size(), 1u) << c.what;
         EXPECT_EQ(pr.shown[0], (test::Shown{c.message, "Error", Icon::Error})) << c.what;
+        EXPECT_EQ(pr.shown[0].detail, "plant.prj: " + c.detail) << c.what;
         EXPECT_EQ(p.config.image, reference) << c.what; // the image is the reference copy again
     }
 }
@@ -427,6 +481,64 @@ TEST(ProjectFile, TruncatedSectionsKeepWhatWasReadInFull)
     ASSERT_EQ(load(file, q, pr), 0) << pr.last();
     ASSERT_EQ(q.config.deviceList.devices.size(), 2u);
     EXPECT_EQ(q.config.deviceList.devices[1], p.config.deviceList.devices[1]);
+    EXPECT_EQ(q.unreadDevices, 1u);
+    EXPECT_TRUE(pr.shown.empty()) << "loading tells nothing: the caller warns";
+}
+
+TEST(ProjectFile, AFileEndingInsideItsDeviceListCountsTheDevicesItLost)
+{
+    StandardProject p;
+    for (int i = 0; i < 3; ++i)
+        p.config.deviceList.devices.push_back(makeDevice(i, 2));
+    const auto whole = SerializeStandardProject(p, 10400);
+    const std::size_t list = 16 + 1024 + 398; // the 0x8A34 section
+    const std::size_t device = 44 + 2 * 86;
+    const struct {
+        const char* where;
+        std::size_t cut;
+        std::size_t kept;
+        std::size_t unread;
+    } cases[] = {
+        {"after the device count", list + 7, 0, 3},
+        {"inside the first device's header", list + 7 + 20, 0, 3},
+        {"inside the second device's last module", list + 7 + device + 44 + 86 + 10, 1, 2},
+        {"after the third device", list + 7 + 3 * device, 3, 0},
+        {"inside the list number", list + 4, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto file = whole;
+        file.resize(c.cut);
+        const auto h = ReadProjectHeader(file);
+        ASSERT_TRUE(h);
+        const auto q = LoadStandardProject(file, *h);
+        ASSERT_TRUE(q) << c.where << ": " << q.error().detail;
+        EXPECT_EQ(q->config.deviceList.devices.size(), c.kept) << c.where;
+        EXPECT_EQ(q->unreadDevices, c.unread) << c.where;
+        EXPECT_EQ(unreadDevicesOf(file, *h), c.unread) << c.where;
+    }
+}
+
+TEST(ProjectFile, OpeningWarnsOfLostDevicesBeforeAnythingElse)
+{
+    StandardProject p;
+    for (int i = 0; i < 3; ++i)
+        p.config.deviceList.devices.push_back(makeDevice(i, 2));
+    auto file = SerializeStandardProject(p, 10400);
+    file.resize(16 + 1024 + 398 + 7 + 50);
+    const auto h = ReadProjectHeader(file);
+    ASSERT_TRUE(h);
+    FakePrompter pr;
+    ASSERT_TRUE(OpenStandardProject(file, *h, pr));
+    ASSERT_FALSE(pr.shown.empty());
+    EXPECT_EQ(pr.shown[0], (test::Shown{"The project file ends inside its device list: 3 devices could not be read.",
+                                        "Warning", Icon::Warning}));
+
+    // A whole file opens without it.
+    FakePrompter quiet;
+    const auto whole = SerializeStandardProject(p, 10400);
+    ASSERT_TRUE(OpenStandardProject(whole, *ReadProjectHeader(whole), quiet));
+    for (const test::Shown& s : quiet.shown)
+        EXPECT_NE(s.icon, Icon::Warning) << s.text;
 }
 
 TEST(ProjectFile, DeviceSectionsReplaceTheirSlot)

@@ -362,6 +362,7 @@ TEST(RfProjectOpen, CutSectionsKeepWhatTheyCan)
         ASSERT_TRUE(p) << p.error().text;
         EXPECT_TRUE(p->network.units[4].devices);
         EXPECT_FALSE(p->network.units[5].devices);
+        EXPECT_EQ(p->unreadDevices, 2u) << "the dropped list's devices are lost";
     }
     // An old-format module cut short ends that device's modules.
     {
@@ -375,6 +376,7 @@ TEST(RfProjectOpen, CutSectionsKeepWhatTheyCan)
         const MapDevice& d = p->network.units[0].devices->devices.at(0);
         ASSERT_EQ(d.modules.size(), 1u);
         EXPECT_EQ(d.bytes[MapDeviceOff::ModuleCount], 1);
+        EXPECT_EQ(p->unreadDevices, 0u) << "the device itself was kept";
     }
     // A slot index cut short ends the sections.
     {
@@ -415,52 +417,72 @@ TEST(RfProjectOpen, DamagedFilesAreRefused)
     const std::vector<TestDevice> tooMany(33, TestDevice{"D", {}});
     TestDevice manyModules{"D", std::vector<TestModule>(65, full)};
 
+    // The detail names what was wrong; each case gives the part of it that matters.
     const struct {
         const char* name;
         Buf file;
         const char* message;
+        const char* detail;
     } cases[] = {
-        {"unit header longer than its room", changed([](Buf& f) { f[16] = 1; f[17] = 1; }), "Invalid Project File!"},
-        {"unit header shorter than its room", changed([](Buf& f) { f[16] = 255; }), "Invalid Project File!"},
-        {"station longer than its room", changed([](Buf& f) { f[272] = 1; f[273] = 2; }), "Invalid Project File!"},
-        {"remote table above 49436", changed([&](Buf& f) { putLe16(f, table, 49437); }), "Invalid Project File!"},
-        {"remote table below 44", changed([&](Buf& f) { putLe16(f, table, 43); }), "Invalid Project File!"},
-        {"data map above 61838", changed([&](Buf& f) { putLe16(f, map, 61839); }), "Invalid Project File!"},
-        {"data map below 398", changed([&](Buf& f) { putLe16(f, map, 397); }), "Invalid Project File!"},
-        {"remote count 64", resealed(table, 44 + 784 * 2, [](Buf& b) { b[38] = 64; }), "Invalid Project File!"},
+        {"unit header longer than its room", changed([](Buf& f) { f[16] = 1; f[17] = 1; }), "Invalid Project File!",
+         "the unit header block has length 257, expected 256 (at byte 0x0010)"},
+        {"unit header shorter than its room", changed([](Buf& f) { f[16] = 255; }), "Invalid Project File!",
+         "the unit header block has length 511, expected 256 (at byte 0x0010)"},
+        {"station longer than its room", changed([](Buf& f) { f[272] = 1; f[273] = 2; }), "Invalid Project File!",
+         "the station block has length 513, expected 512 (at byte 0x0110)"},
+        {"remote table above 49436", changed([&](Buf& f) { putLe16(f, table, 49437); }), "Invalid Project File!",
+         "the remote table block has length 49437, expected 44 to 49436 (at byte 0x0310)"},
+        {"remote table below 44", changed([&](Buf& f) { putLe16(f, table, 43); }), "Invalid Project File!",
+         "the remote table block has length 43, expected 44 to 49436"},
+        {"data map above 61838", changed([&](Buf& f) { putLe16(f, map, 61839); }), "Invalid Project File!",
+         "the data map block has length 61839, expected 398 to 61838"},
+        {"data map below 398", changed([&](Buf& f) { putLe16(f, map, 397); }), "Invalid Project File!",
+         "the data map block has length 397, expected 398 to 61838"},
+        {"remote count 64", resealed(table, 44 + 784 * 2, [](Buf& b) { b[38] = 64; }), "Invalid Project File!",
+         "the remote table block has 64 remotes, at most 63 (at byte 0x0336)"},
         {"remote count beyond the block", resealed(table, 44 + 784 * 2, [](Buf& b) { b[38] = 3; }),
-         "Invalid Project File!"},
-        {"entry count 961", resealed(map, 462, [](Buf& b) { putLe16(b, 394, 961); }), "Invalid Project File!"},
+         "Invalid Project File!", "the remote table block has 3 remotes, its length 1612 holds 2"},
+        {"entry count 961", resealed(map, 462, [](Buf& b) { putLe16(b, 394, 961); }), "Invalid Project File!",
+         "the data map block has 961 entries, at most 960"},
         {"entry count beyond the block", resealed(map, 462, [](Buf& b) { putLe16(b, 394, 2); }),
-         "Invalid Project File!"},
-        {"cut in the unit header", Buf(good.begin(), good.begin() + 100), "Invalid Project File!"},
+         "Invalid Project File!", "the data map block has 2 entries, its length 462 holds 1"},
+        {"cut in the unit header", Buf(good.begin(), good.begin() + 100), "Invalid Project File!",
+         "the file ends inside the unit header block: 84 of its 256 bytes (at byte 0x0010)"},
         {"cut before the data map length", Buf(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(map + 1)),
-         "Invalid Project File!"},
-        {"cut in the data map", Buf(good.begin(), good.end() - 1), "Invalid Project File!"},
-        {"station checksum", changed([](Buf& f) { f[272 + 100] ^= 1; }), "Invalid Project File!"},
-        {"remote table checksum", changed([&](Buf& f) { f[table + 42 + 16 + 13] ^= 1; }), "Invalid Project File!"},
-        {"data map checksum", changed([&](Buf& f) { f[map + 400] ^= 1; }), "Invalid Project File!"},
-        {"33 devices", withSections([&](Buf& s) { deviceListSection(s, 104, 0, tooMany); }), "Error in Project File!"},
+         "Invalid Project File!", "the file ends before the data map block"},
+        {"cut in the data map", Buf(good.begin(), good.end() - 1), "Invalid Project File!",
+         "the file ends inside the data map block: 461 of its 462 bytes"},
+        {"station checksum", changed([](Buf& f) { f[272 + 100] ^= 1; }), "Invalid Project File!",
+         "the station block has checksum"},
+        {"remote table checksum", changed([&](Buf& f) { f[table + 42 + 16 + 13] ^= 1; }), "Invalid Project File!",
+         "the remote table block has checksum"},
+        {"data map checksum", changed([&](Buf& f) { f[map + 400] ^= 1; }), "Invalid Project File!",
+         "the data map block has checksum"},
+        {"33 devices", withSections([&](Buf& s) { deviceListSection(s, 104, 0, tooMany); }), "Error in Project File!",
+         "device list 0 has 33 devices, at most 32"},
         {"65 modules", withSections([&](Buf& s) { deviceListSection(s, 104, 0, {manyModules}); }),
-         "Error in Project File!"},
+         "Error in Project File!", "device list 0, device 1 has 65 modules, at most 64"},
         {"65 proxy modules", withSections([&](Buf& s) { proxySection(s, 104, 1, manyModules); }),
-         "Error in Project File!"},
+         "Error in Project File!", "the proxy module record of unit 1 has 65 modules, at most 64"},
         {"86-byte module cut",
          withSections([&](Buf& s) {
              deviceListSection(s, 104, 0, {{"D", {full, full}}});
              s.resize(s.size() - 1);
          }),
-         "Error in Project File!"},
+         "Error in Project File!", "the file ends inside device list 0, device 1, module 2 of 2"},
         {"module with 5 items",
          withSections([&](Buf& s) {
              deviceListSection(s, 104, 0, {{"D", {full}}});
              s[7 + 44 + 37] = 5;
          }),
-         "Error in Project File!"},
+         "Error in Project File!", "device list 0, device 1, module 1 has 5 items, at most 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(errorOf(c.file), c.message);
+        const auto p = open(c.file);
+        ASSERT_FALSE(p);
+        EXPECT_EQ(p.error().text, c.message);
+        EXPECT_NE(p.error().detail.find(c.detail), std::string::npos) << p.error().detail;
     }
     ASSERT_TRUE(open(good));
 

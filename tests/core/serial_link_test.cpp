@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -372,23 +373,124 @@ TEST_F(SerialLinkTest, StopEndsTheThreadPromptly)
     EXPECT_EQ(stuck.state(), Link::Requested);
 }
 
-TEST(SerialLinkPort, PortThatCannotBeOpenedIsFinal)
+// A port that fails to open leaves the link waiting; each request tries the
+// device again and ends with 5 while it still fails.
+TEST(SerialLinkPort, PortThatCannotBeOpenedIsTriedAgainOnEachRequest)
 {
     PtyPeer peer;
-    PtyPort holder; // another program has the port
-    ASSERT_TRUE(holder.open(peer.path()));
-    for (const std::string& device : {peer.path(), std::string("/dev/sv-no-such-port")}) {
-        SCOPED_TRACE(device);
-        TSerialThread link(std::make_unique<PtyPort>(), device);
-        link.start();
-        ASSERT_TRUE(waitState(link, Link::PortFailed));
-        link.request();
-        EXPECT_FALSE(within(50, [&] { return link.busy() || link.state() != Link::Requested; }));
+    auto holder = std::make_unique<PtyPort>(); // another program has the port
+    ASSERT_TRUE(holder->open(peer.path()));
+    TSerialThread link(std::make_unique<PtyPort>(), peer.path());
+    link.start();
+    ASSERT_TRUE(waitState(link, Link::PortFailed));
+    EXPECT_FALSE(link.portOpen());
+    const Bytes8 request = frame(0x01);
+    std::copy(request.begin(), request.end(), link.TxBuffer.begin());
+    link.request();
+    EXPECT_EQ(outcome(link), Link::PortFailed);
+    EXPECT_TRUE(peer.read(1, 50).empty());
+
+    holder.reset(); // the other program let go
+    link.request();
+    ASSERT_EQ(peer.read(request.size(), 1000), request);
+    peer.write(frame(0x81));
+    EXPECT_EQ(outcome(link), Link::Finished);
+    EXPECT_TRUE(link.portOpen());
+
+    for (const std::string& device : {std::string("/dev/sv-no-such-port")}) {
+        TSerialThread none(std::make_unique<PtyPort>(), device);
+        none.start();
+        ASSERT_TRUE(waitState(none, Link::PortFailed));
+        none.request();
+        EXPECT_EQ(outcome(none), Link::PortFailed);
         const auto t0 = Clock::now();
-        link.stop();
+        none.stop();
         EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
     }
-    EXPECT_TRUE(peer.read(1, 50).empty());
+}
+
+// A terminal that can be unplugged: hung up when its other end has gone.
+class UnpluggablePort : public PtyPort {
+public:
+    bool gone() override
+    {
+        pollfd p{fd_, 0, 0};
+        return fd_ >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    std::string errorText() const override { return "Input/output error"; }
+};
+
+// The device goes away (the unit's end of the terminal closes) and comes back
+// at the same path: the link closes the port, says so, and the next request
+// opens the device afresh. Lost during an exchange the request ends with 4;
+// lost while idle the next request does not notice.
+TEST(SerialLinkPort, ADeviceThatWentAwayIsOpenedAfreshByTheNextRequest)
+{
+    namespace fs = std::filesystem;
+    for (const bool duringExchange : {true, false}) {
+        SCOPED_TRACE(duringExchange ? "during an exchange" : "while idle");
+        const fs::path device = fs::temp_directory_path() / ("sv-link-" + std::to_string(::getpid()));
+        fs::remove(device);
+        auto first = std::make_unique<PtyPeer>();
+        fs::create_symlink(first->path(), device);
+        int made = 0;
+        TSerialThread link(
+            [&made]() -> std::unique_ptr<SerialPort> {
+                ++made;
+                return std::make_unique<UnpluggablePort>();
+            },
+            device.string());
+        link.start();
+        ASSERT_TRUE(waitState(link, Link::Idle));
+        const Bytes8 request = frame(0x01);
+        std::copy(request.begin(), request.end(), link.TxBuffer.begin());
+        link.ReadTimeout = 100;
+
+        if (duringExchange) {
+            link.request();
+            ASSERT_EQ(first->read(request.size(), 1000), request);
+            first.reset(); // unplugged while the reply is awaited
+            EXPECT_EQ(outcome(link), Link::SerialError);
+            EXPECT_TRUE(link.portLost());
+            EXPECT_FALSE(link.portOpen());
+            EXPECT_EQ(link.portError(), "Input/output error");
+            link.setState(Link::Idle);
+        } else {
+            first.reset();
+        }
+
+        // Plugged in again: a new terminal behind the same path.
+        PtyPeer second;
+        fs::remove(device);
+        fs::create_symlink(second.path(), device);
+        link.request();
+        ASSERT_EQ(second.read(request.size(), 1000), request);
+        second.write(frame(0x81));
+        EXPECT_EQ(outcome(link), Link::Finished);
+        EXPECT_TRUE(link.portOpen());
+        EXPECT_FALSE(link.portLost());
+        EXPECT_EQ(made, 2);
+        link.stop();
+        fs::remove(device);
+    }
+}
+
+// A unit that stops answering is asked again, and the link counts it.
+TEST(SerialLinkPort, RepeatsCountTheAsksOfASilentUnit)
+{
+    PtyPeer peer;
+    TSerialThread link(std::make_unique<PtyPort>(), peer.path());
+    link.start();
+    ASSERT_TRUE(waitState(link, Link::Idle));
+    const Bytes8 request = frame(0x01);
+    std::copy(request.begin(), request.end(), link.TxBuffer.begin());
+    link.ReadTimeout = 20;
+    link.request();
+    ASSERT_EQ(peer.read(request.size(), 1000), request);
+    EXPECT_EQ(link.repeats(), 0);
+    ASSERT_EQ(peer.read(request.size(), 1000), request); // asked again
+    EXPECT_TRUE(within(1000, [&] { return link.repeats() >= 1; }));
+    link.cancel();
 }
 
 // The port is made and opened in the link thread; an engine that moved on

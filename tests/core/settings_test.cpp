@@ -374,3 +374,70 @@ TEST_F(NewDirectory, ExistingOrImpossibleNamesAreReportedAndStayPut)
     }
     EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
 }
+
+TEST(RecentProjects, NewestFirstEachOnceAtMostEight)
+{
+    AppSettings s;
+    for (int i = 1; i <= 10; ++i)
+        AddRecentFile(s, "/p/" + std::to_string(i) + ".prj");
+    AddRecentFile(s, "/p/5.prj"); // opened again: moves up, not twice
+    AddRecentFile(s, "");         // an untitled project has no path
+    EXPECT_EQ(s.RecentFiles, (std::vector<std::string>{"/p/5.prj", "/p/10.prj", "/p/9.prj", "/p/8.prj", "/p/7.prj",
+                                                       "/p/6.prj", "/p/4.prj", "/p/3.prj"}));
+    EXPECT_TRUE(s.RecentFilesChanged);
+
+    s.RecentFilesChanged = false;
+    RemoveRecentFile(s, "/p/1.prj"); // long gone from the list: nothing to write
+    EXPECT_FALSE(s.RecentFilesChanged);
+    RemoveRecentFile(s, "/p/9.prj");
+    EXPECT_EQ(s.RecentFiles.size(), 7u);
+    EXPECT_TRUE(s.RecentFilesChanged);
+}
+
+TEST(RecentProjects, ListAndWindowPlaceSurviveARestartBesideTheSystemValues)
+{
+    MemoryStore store(AllStored);
+    AppSettings s = ReadSettings(store, Base, 0);
+    EXPECT_TRUE(s.RecentFiles.empty());
+    EXPECT_FALSE(s.Window.valid());
+    AddRecentFile(s, "/p/a.prj");
+    AddRecentFile(s, "/p/b.prj");
+    s.Window = {{10, 20, 700, 500}, true};
+    s.WindowChanged = true;
+    WriteSettings(store, s);
+    EXPECT_FALSE(s.anyChanged());
+    // The system's values were not marked, so none of them is written again.
+    EXPECT_EQ(store.written.front(), "Recent1");
+    EXPECT_EQ(std::get<std::string>(store.values.at("Recent3")), "");
+
+    AppSettings again = ReadSettings(store, Base, 0);
+    EXPECT_EQ(again.RecentFiles, (std::vector<std::string>{"/p/b.prj", "/p/a.prj"}));
+    EXPECT_EQ(again.Window, (WindowPlace{{10, 20, 700, 500}, true}));
+    MemoryStore systemOnly(AllStored); // our values leave the system's as they were
+    EXPECT_EQ(seen(again), seen(ReadSettings(systemOnly, Base, 0)));
+
+    // A shorter list clears the slots it no longer uses.
+    RemoveRecentFile(again, "/p/b.prj");
+    WriteSettings(store, again);
+    EXPECT_EQ(ReadSettings(store, Base, 0).RecentFiles, (std::vector<std::string>{"/p/a.prj"}));
+}
+
+TEST(WindowPlace, FitsTheAvailableScreen)
+{
+    struct Case {
+        const char* what;
+        ScreenRect wanted, room, fitted;
+    } cases[] = {
+        {"inside stays", {50, 60, 700, 500}, {0, 0, 1920, 1040}, {50, 60, 700, 500}},
+        {"off the right and bottom moves in", {1800, 1000, 700, 500}, {0, 0, 1920, 1040}, {1220, 540, 700, 500}},
+        {"left of a screen with a panel", {-300, 5, 700, 500}, {64, 0, 1856, 1080}, {64, 5, 700, 500}},
+        // 1920x1080 at a scale factor of 2 leaves 960x540 device-independent pixels.
+        {"larger than a scaled screen shrinks", {0, 0, 1900, 1000}, {0, 0, 960, 516}, {0, 0, 960, 516}},
+        {"second screen", {-500, 100, 400, 300}, {-1280, 0, 1280, 1024}, {-500, 100, 400, 300}},
+        {"no screen leaves it", {5, 5, 300, 200}, {0, 0, 0, 0}, {5, 5, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        const ScreenRect r = FitToScreen(c.wanted, c.room);
+        EXPECT_EQ(r, c.fitted) << c.what << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+}

@@ -389,7 +389,16 @@ private slots:
         FakePrompter prompts;
         TAutoMapConfigForm form(standardSetup(), {}, prompts);
         form.show();
-        addModbusDevice(form, 4, {}); // Ok with an empty module list
+        // Ok with an empty module list explains and keeps the dialog open.
+        onModal<TAMDeviceConfigForm>(
+            [&prompts](TAMDeviceConfigForm& d) {
+                child<QPushButton>(d, "OkButton")->click();
+                QVERIFY(d.isVisible());
+                QCOMPARE(prompts.last(), std::string("A device needs at least one module."));
+                child<QPushButton>(d, "CancelButton")->click();
+            },
+            "device dialog");
+        child<QPushButton>(form, "AddDeviceButton")->click();
         onModal<TAMDeviceConfigForm>(
             [](TAMDeviceConfigForm& d) {
                 addModbusModule(d, Levels);
@@ -399,9 +408,9 @@ private slots:
         child<QPushButton>(form, "AddDeviceButton")->click();
         QVERIFY(form.workingCopy().devices.empty());
         QCOMPARE(child<QTreeWidget>(form, "DataNodeList")->topLevelItemCount(), 0);
-        // Ok on the empty device says why nothing was added; Cancel says nothing.
-        QCOMPARE(prompts.shown, (std::vector<Shown>{{"A device needs at least one module.", "Information",
-                                                     sv::Icon::Information}}));
+        // Ok on the empty device said why it stays open; Cancel says nothing.
+        QCOMPARE(prompts.shown,
+                 (std::vector<Shown>{{"A device needs at least one module.", "Information", sv::Icon::None}}));
     }
 
     void deviceSlaveIdIsCheckedOnOk_data()
@@ -507,7 +516,7 @@ private slots:
         QCOMPARE(d.modules[0].item(0).count(), std::uint16_t(12));
     }
 
-    void editDeviceCancelKeepsOkReplacesAndEmptyRemoves()
+    void editDeviceCancelKeepsOkReplacesAndEmptyIsRefused()
     {
         FakePrompter prompts;
         sv::DeviceList given;
@@ -547,7 +556,8 @@ private slots:
         QCOMPARE(form.selectedRow(), 1);
         QCOMPARE(form.workingCopy().devices[1].modules[0].name(), std::string("Renamed"));
 
-        // A device left without modules leaves the list. Delete Module asks first.
+        // A device left without modules is refused on Ok; the dialog stays open
+        // and Cancel keeps the device as it was. Delete Module asks first.
         prompts.answers = {sv::Answer::No, sv::Answer::Yes};
         onModal<TAMMbDeviceConfigForm>(
             [](TAMMbDeviceConfigForm& d) {
@@ -558,12 +568,15 @@ private slots:
                 QVERIFY(!child<QPushButton>(d, "EditModuleButton")->isEnabled());
                 QVERIFY(!child<QPushButton>(d, "DeleteModuleButton")->isEnabled());
                 child<QPushButton>(d, "OkButton")->click();
+                QVERIFY(d.isVisible());
+                child<QPushButton>(d, "CancelButton")->click();
             },
             "device dialog");
         form.selectRow(0);
         child<QPushButton>(form, "EditDeviceButton")->click();
-        QCOMPARE(prompts.shown, (std::vector<Shown>{deleteQuestion, deleteQuestion}));
-        QCOMPARE(column(form, "DataNodeList", 1), QStringList{"9"});
+        const Shown noModule{"A device needs at least one module.", "Information", sv::Icon::None};
+        QCOMPARE(prompts.shown, (std::vector<Shown>{deleteQuestion, deleteQuestion, noModule}));
+        QCOMPARE(column(form, "DataNodeList", 1), (QStringList{"4", "9"}));
         QCOMPARE(form.selectedRow(), 0);
     }
 

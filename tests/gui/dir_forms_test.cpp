@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <utility>
+
 #include "app/dir_form.h"
 #include "app/dir_sel_form.h"
 #include "app/settings.h"
@@ -139,7 +141,7 @@ private slots:
                      y(child<QLineEdit>(&full, "GsdDirEdit1"), &full));
         }
         for (const char* b : {"ProjBrowseButton", "GsdBrowseButton", "EdsBrowseButton"})
-            QCOMPARE(child<QPushButton>(&form, b)->text(), QString("Browse"));
+            QCOMPARE(child<QPushButton>(&form, b)->text(), QString("&Browse"));
         // Every text fits: nothing clipped at the right edge.
         for (QWidget* w : form.findChildren<QWidget*>())
             if (w->isVisible())
@@ -175,6 +177,32 @@ private slots:
         QCOMPARE(s.GSDPath, str(native(root_ + "/gsd")));
         QVERIFY(!s.ProjPathChanged && !s.GSDPathChanged);
         QVERIFY(prompts_.shown.empty());
+    }
+
+    void pathBoxesAreReadOnlyAndTheFolderDialogSetsItsRow()
+    {
+        const sv::AppSettings s = settings(1);
+        TDirForm1 form(sv::PrepareDirTexts(s), root_, prompts_);
+        QStringList asked;
+        QString answer = native(root_ + "/chosen");
+        form.setFolderPicker([&](QWidget*, const QString& caption, const QString& start) {
+            asked << caption + " from " + start;
+            return std::exchange(answer, QString()); // the second time: Cancel
+        });
+        for (const char* name : {"ProjDirEdit1", "GsdDirEdit1", "EdsDirEdit1"}) {
+            auto* edit = child<QLineEdit>(&form, name);
+            QVERIFY(edit->isReadOnly());
+            QVERIFY(!(edit->focusPolicy() & Qt::TabFocus)); // Tab goes to the buttons
+        }
+        QTest::mouseClick(child<QPushButton>(&form, "GsdFolderButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&form, "ProjFolderButton"), Qt::LeftButton);
+        QCOMPARE(asked, (QStringList{"Select GSD Directory from " + native(root_ + "/gsd"),
+                                     "Select Project Directory from " + native(root_ + "/proj")}));
+        QCOMPARE(child<QLineEdit>(&form, "GsdDirEdit1")->text(), native(root_ + "/chosen"));
+        QCOMPARE(child<QLineEdit>(&form, "ProjDirEdit1")->text(), native(root_ + "/proj"));
+        form.OKButtonClick();
+        QCOMPARE(form.result().bits, unsigned(sv::DirGsdBit));
+        QCOMPARE(form.result().texts.gsd, str(native(root_ + "/chosen")));
     }
 
     void browseCancelledOrDialogCancelledChangesNothing()

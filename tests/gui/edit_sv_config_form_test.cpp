@@ -465,7 +465,7 @@ private slots:
             return out;
         };
         QCOMPARE(texts(menus[0].second, true), (QStringList{"&New", "&Open", "&Close", "&Save", "Save &As",
-                                                            "Display Data Map", "Print Data Map", "&Exit"}));
+                                                            "&Display Data Map", "Print Data &Map", "&Exit"}));
         QCOMPARE(texts(menus[0].second, false), (QStringList{"Print Set&up", "&Print"}));
         QCOMPARE(texts(menus[1].second, true), (QStringList{"&Send Configuration", "Get Unit &Information"}));
         QCOMPARE(texts(menus[1].second, false), (QStringList{"&Get Configuration", "&Compare Configuration"}));

@@ -145,20 +145,25 @@ private slots:
         QCOMPARE(probed.value(4), QString("/dev/ttyUSB0"));
     }
 
-    void choosingAPortRestartsTheLinkOnlyWhenItChanges()
+    // The checked item again opens the port afresh: a device that went away and came back.
+    void choosingAPortRestartsTheLinkAlsoWhenItIsChecked()
     {
         TMainForm f(options([](const QString&) { return 0; }));
         const int starts = f.linkStarts();
         f.comAction(0)->trigger();
-        QCOMPARE(f.linkStarts(), starts);
-        f.comAction(3)->trigger();
         QCOMPARE(f.linkStarts(), starts + 1);
+        QCOMPARE(f.settings().Port, 0);
+        f.comAction(3)->trigger();
+        QCOMPARE(f.linkStarts(), starts + 2);
         QCOMPARE(f.statusText(0), QString("COM4"));
         QVERIFY(f.comAction(3)->isChecked());
         QVERIFY(!f.comAction(0)->isChecked());
         QCOMPARE(f.settings().Port, 3);
         f.DefaultOptionsClick();
         QCOMPARE(f.statusText(0), QString("COM1"));
+        QCOMPARE(f.linkStarts(), starts + 3);
+        f.DefaultOptionsClick();
+        QCOMPARE(f.linkStarts(), starts + 4);
     }
 
     void menusCarryCaptionsHintsAndShortcuts()

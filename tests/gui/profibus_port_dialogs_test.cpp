@@ -270,9 +270,10 @@ private slots:
         QVERIFY(dataSize->isHidden());
         QCOMPARE(checkedText(form, "DataSizeGroup"), QString("Byte"));
         QVERIFY(child<QPushButton>(form, "OkButton")->isDefault());
+        // Tab enters the baud rates at the checked one.
         QCOMPARE(tabOrder(form, "AddressEdit"),
-                 (QStringList{"AddressEdit", "UserDiagSizeEdit", "InputSizeBox", "OutputSizeBox"}
-                  << itemTexts(form, "BaudRateGroup") << "OkButton" << "CancelButton"));
+                 (QStringList{"AddressEdit", "UserDiagSizeEdit", "InputSizeBox", "OutputSizeBox",
+                              checkedText(form, "BaudRateGroup"), "OkButton", "CancelButton"}));
         saveShot(form, "pb_slave");
 
         child<QPushButton>(form, "OkButton")->click();

@@ -151,10 +151,14 @@ private slots:
             "select data node");
         child<QPushButton>(form, "AddDeviceButton")->click();
 
-        // Ok on a device without modules adds nothing and says why.
-        addDevice(form, PumpStation, slave(4, 0));
-        QCOMPARE(prompts.shown, (std::vector<Shown>{{"A device needs at least one module.", "Information",
-                                                     sv::Icon::Information}}));
+        // Ok on a device without modules says why and keeps the dialog open; Cancel adds nothing.
+        addDevice(form, PumpStation, [](TAMDeviceConfigForm& d) {
+            child<QPushButton>(d, "OkButton")->click();
+            QVERIFY(d.isVisible());
+            child<QPushButton>(d, "CancelButton")->click();
+        });
+        QCOMPARE(prompts.shown,
+                 (std::vector<Shown>{{"A device needs at least one module.", "Information", sv::Icon::None}}));
         QCOMPARE(list->topLevelItemCount(), 0);
 
         addDevice(form, PumpStation, slave(3));

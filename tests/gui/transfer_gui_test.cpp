@@ -4,9 +4,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QtTest>
 
@@ -125,6 +127,151 @@ private slots:
         QVERIFY(port1.open(QIODevice::ReadOnly));
         const auto& image = ed->project().config.image;
         QCOMPARE(port1.readAll(), QByteArray(reinterpret_cast<const char*>(image.data()), 512));
+        f.setPrompter(nullptr);
+        sim.terminate();
+        sim.waitForFinished(3000);
+    }
+
+    // The unit's line goes away during a send and comes back at the same path:
+    // the editor says Offline and names the port, and the next Get Unit
+    // Information works without a restart.
+    void aLinkThatWentAwayRecovers()
+    {
+        const QString base = qEnvironmentVariable("SV_TEST_TMP") + "/transfer_gui_recover";
+        QDir(base).removeRecursively();
+        QVERIFY(QDir().mkpath(base + "/Download"));
+        QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-app", "--dir", base + "/Download", "--family", "se",
+                                                      "--version", "0x0104", "--size", "2000"}),
+                 0);
+        const QString line = base + "/unit-line";
+        auto startUnit = [&](QProcess& sim, QStringList extra) {
+            sim.start(SV_UNIT_SIM_PATH, QStringList{"--model", "D/E", "--app-version", "0x0104", "--hw-name",
+                                                    "Test Gateway", "--link", line} + extra);
+            QVERIFY(sim.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        };
+        QProcess first;
+        startUnit(first, {"--fault", "silent,cmd=write"}); // the send waits at its first block
+        qputenv("SV_COM1", line.toLocal8Bit());
+
+        TMainForm::Options o;
+        o.baseDir = base;
+        o.probe = [](const QString&) { return 0; };
+        TMainForm f(o);
+        sv::test::FakePrompter pr;
+        pr.answers = {sv::Answer::Ok};
+        f.setPrompter(&pr);
+        QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
+
+        auto* ed = qobject_cast<TEditSVConfigForm*>(f.newProject(sv::ProjectKind::StandardDE));
+        QVERIFY(ed);
+        for (auto [box, name] : {std::pair{"Protocol1Box", "DeviceNet Slave"}, std::pair{"Protocol2Box", "Modbus Slave"}}) {
+            auto* b = ed->findChild<QComboBox*>(box);
+            const int i = b->findText(name);
+            QVERIFY(i >= 0);
+            b->setCurrentIndex(i);
+            emit b->activated(i);
+        }
+        auto* send = ed->findChild<QPushButton*>("SendButton");
+        QVERIFY(send && send->isEnabled());
+        bool waitingShown = false, abortFocused = false;
+        QStringList rows;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* p = qobject_cast<TProgressForm*>(w)) {
+                auto* wait = p->findChild<QLabel*>("WaitText");
+                if (wait && wait->isVisibleTo(p) && !waitingShown) {
+                    waitingShown = wait->text() == TProgressForm::WaitingText;
+                    abortFocused = p->abortButton()->hasFocus() && p->abortButton()->isDefault();
+                    first.kill(); // the line goes away while the unit is asked
+                }
+                return;
+            }
+            if (w && w->windowTitle() == "Unit Information") {
+                if (auto* e = w->findChild<QLineEdit*>("HwNameEdit"))
+                    rows << e->text();
+                w->close();
+            }
+        });
+        watch.start(20);
+        send->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!pr.shown.empty() && pr.shown.back().text ==
+                                                          "Serial Error! Unexpected Error In Serial Data!",
+                                 30000);
+        QVERIFY(waitingShown);
+        QVERIFY(abortFocused);
+        QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Offline"), 5000);
+        QVERIFY(f.transfer()->linkDetail().startsWith("Port " + line + " went away"));
+        first.waitForFinished(3000);
+
+        QProcess second;
+        startUnit(second, {});
+        pr.answers = {sv::Answer::Ok};
+        f.CheckApplicationClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!rows.isEmpty(), 10000);
+        QCOMPARE(rows.value(0), QString("Test Gateway   v1.00"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
+        QVERIFY(f.transfer()->linkDetail().isEmpty());
+        watch.stop();
+        f.setPrompter(nullptr);
+        second.terminate();
+        second.waitForFinished(3000);
+    }
+
+    // A send that updates the unit first shows the versions and the blocks
+    // beside the progress window's status.
+    void aFirmwareUpdateIsShownInTheProgressWindow()
+    {
+        const QString base = qEnvironmentVariable("SV_TEST_TMP") + "/transfer_gui_update";
+        QDir(base).removeRecursively();
+        QVERIFY(QDir().mkpath(base + "/Download"));
+        QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-app", "--dir", base + "/Download", "--family", "se",
+                                                      "--version", "0x0104", "--size", "20000"}),
+                 0);
+        QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-boot", "--dir", base + "/Download", "--size", "3000"}), 0);
+        QProcess sim;
+        // Paced, so that the window is there while the blocks go.
+        sim.start(SV_UNIT_SIM_PATH, {"--model", "D/E", "--app-version", "0x0103", "--pace"});
+        QVERIFY(sim.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+        qputenv("SV_COM1", sim.readLine().trimmed());
+
+        TMainForm::Options o;
+        o.baseDir = base;
+        o.probe = [](const QString&) { return 0; };
+        TMainForm f(o);
+        sv::test::FakePrompter pr;
+        pr.answers = {sv::Answer::Ok};
+        f.setPrompter(&pr);
+        QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
+        auto* ed = qobject_cast<TEditSVConfigForm*>(f.newProject(sv::ProjectKind::StandardDE));
+        QVERIFY(ed);
+        for (auto [box, name] : {std::pair{"Protocol1Box", "DeviceNet Slave"}, std::pair{"Protocol2Box", "Modbus Slave"}}) {
+            auto* b = ed->findChild<QComboBox*>(box);
+            const int i = b->findText(name);
+            QVERIFY(i >= 0);
+            b->setCurrentIndex(i);
+            emit b->activated(i);
+        }
+        QSet<QString> updates, blocks;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (auto* p = qobject_cast<TProgressForm*>(QApplication::activeModalWidget())) {
+                if (auto* l = p->findChild<QLabel*>("UpdateText"); l && l->isVisibleTo(p))
+                    updates << l->text();
+                if (auto* l = p->findChild<QLabel*>("BlockText"); l && l->isVisibleTo(p))
+                    blocks << p->statusText() + " | " + l->text();
+            }
+        });
+        watch.start(5);
+        ed->findChild<QPushButton*>("SendButton")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!pr.shown.empty() && pr.shown.back().text == "Configuration Complete!",
+                                  qPrintable(QString::fromStdString(pr.shown.empty() ? "" : pr.shown.back().text)),
+                                  20000);
+        watch.stop();
+        QCOMPARE(updates, QSet<QString>{"Updating the unit's application from v1.03 to v1.04"});
+        QVERIFY2(blocks.contains("Updating Application | block 2 of 3"), qPrintable(QStringList(blocks.values()).join(", ")));
         f.setPrompter(nullptr);
         sim.terminate();
         sim.waitForFinished(3000);

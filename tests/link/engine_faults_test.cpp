@@ -115,11 +115,13 @@ TEST(EngineFaults, ALostReplyToStartFwDownloadCountsDownLikeASilentUnit)
     };
     sendStandard(h);
     h.run();
-    ASSERT_EQ(h.messages().size(), 2u);
-    EXPECT_EQ(h.prompter.shown.back(),
+    // The abort came after Start FW Download: the update warning follows.
+    ASSERT_EQ(h.messages().size(), 3u);
+    EXPECT_EQ(h.prompter.shown[1],
               (test::Shown{"No Response from SondreVale.\n Please check serial cable.  If the serial cable is\n "
                            "correctly installed, turn the SondreVale off and on\n before continuing.",
                            "Information", Icon::Question}));
+    EXPECT_EQ(h.prompter.shown[2].icon, Icon::Warning);
     // Ten unanswered cycles of three probes, the unit asked again after each.
     EXPECT_EQ(h.unit.probes(), 30);
     EXPECT_EQ(h.ended, (Ended{{OpSendStandard, Outcome::aborted()}}));

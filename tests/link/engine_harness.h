@@ -116,6 +116,9 @@ public:
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 if (stopAfterExchanges >= 0 && simPort->writes >= stopAfterExchanges)
                     abortNow = true;
+                if (abortWhenWaiting && waitingNow)
+                    abortNow = true;
+                engine.onLinkTimer(); // the timer ticks while the exchange runs
                 continue;
             }
             if (abortNow && progressOpen) {
@@ -164,6 +167,14 @@ public:
     void showUnitInformation(const UnitInfo& info) override { shownInfo.push_back(info); }
     void handOverConfiguration(CBytes rx, const UnitInfo&) override { handed.assign(rx.begin(), rx.end()); }
     void operationEnded(Operation op, const Outcome& outcome) override { ended.push_back({op, outcome}); }
+    void setWaiting(bool w) override
+    {
+        waitingNow = w;
+        waitings.push_back(w);
+    }
+    void showUpdate(const std::string& text) override { updates.push_back(text); }
+    void setBlock(int block, int count) override { blocks.push_back({block, count}); }
+    void showLinkDetail(const std::string& text) override { linkDetail = text; }
 
     std::vector<std::string> messages() const
     {
@@ -199,6 +210,12 @@ public:
     int abortAfter = 1;
     int stopAfterExchanges = -1;
     int stopAfterProbes = -1; // Abort once this many probes went out
+    bool abortWhenWaiting = false; // Abort once the window says the unit does not answer
+    bool waitingNow = false;
+    std::vector<bool> waitings;
+    std::vector<std::string> updates;
+    std::vector<std::pair<int, int>> blocks;
+    std::string linkDetail;
     bool abortNow = false;
     std::function<void(const std::string&, int)> onProgress;
 };

@@ -144,6 +144,9 @@ TEST(FirmwareUpdate, AnOlderUnitIsUpdatedThenConfigured)
                                      std::pair<std::string, int>{"Application Update Complete", 58});
         ASSERT_NE(after, h.progress.end());
         EXPECT_EQ(*(after + 1), (std::pair<std::string, int>{"Reading Project Information...", 60}));
+        // Beside the status: the versions before the update, then each block.
+        EXPECT_EQ(h.updates, std::vector<std::string>{"Updating the unit's application from v1.04 to v2.00"});
+        EXPECT_EQ(h.blocks, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {0, 0}, {1, 3}, {2, 3}, {3, 3}, {0, 0}}));
         EXPECT_EQ(h.requestsOf(CmdStartFwDownload), 1);
         EXPECT_EQ(h.requestsOf(CmdAppBlock), 3);
         EXPECT_EQ(h.requestsOf(CmdEndAppUpdate), 1);
@@ -180,6 +183,9 @@ TEST(FirmwareUpdate, ASilentEmptyUnitIsRecoveredThroughItsBootLoaderThenConfigur
                                                       {"Updating Application", 20},
                                                       {"Updating Application", 22},
                                                       {"Application Update Complete", 58}}));
+    // A unit that never answered has no version to show.
+    EXPECT_EQ(h.updates, std::vector<std::string>{"Updating the unit's application to v2.00"});
+    EXPECT_EQ(h.blocks, (std::vector<std::pair<int, int>>{{1, 1}, {0, 0}, {1, 2}, {2, 2}, {0, 0}}));
 }
 
 TEST(FirmwareUpdate, FlashSendsALoaderOfOneChunkAndAnApplicationOfOneBlock)
@@ -346,7 +352,11 @@ TEST(FirmwareUpdate, AnUpdateThatBrokeOffIsRepeatedByTheNextSend)
     h.engine.SendConfiguration(image, OpSendStandard);
     h.run();
     h.waitForIdleLink();
-    EXPECT_EQ(h.messages().size(), 1u); // the setup question only
+    // The setup question, then the warning that the unit waits in its boot loader.
+    ASSERT_EQ(h.messages().size(), 2u);
+    EXPECT_EQ(h.prompter.shown[1].icon, Icon::Warning);
+    EXPECT_NE(h.messages()[1].find("boot loader"), std::string::npos);
+    EXPECT_NE(h.messages()[1].find("next send will finish the update"), std::string::npos);
     EXPECT_EQ(h.unit.mode(), sim::Mode::BootLoader);
 
     h.unit.clearFaults();

@@ -383,4 +383,31 @@ TEST(SvUnitSim, EmptyUnitTakesTheProbeRawChunksAndUpdateFramesOnItsTerminal)
     EXPECT_TRUE(p.shown.empty()) << p.last();
 }
 
+
+// --link serves the unit at a fixed path: a unit started again takes over the
+// path one killed left behind, and a unit that ends takes its path with it.
+TEST(SvUnitSim, LinkServesAtAFixedPathAcrossRestarts)
+{
+    namespace fs = std::filesystem;
+    const fs::path line = fs::temp_directory_path() / ("sv-sim-line-" + std::to_string(::getpid()));
+    fs::remove(line);
+    {
+        SimProcess killed({"--model", "D/E", "--link", line.string()});
+        ASSERT_EQ(fs::read_symlink(line), fs::path(killed.path()));
+        ::kill(killed.pid(), SIGKILL);
+        killed.wait();
+    }
+    ASSERT_TRUE(fs::is_symlink(line)); // left behind, pointing nowhere
+    SimProcess again({"--model", "D/E", "--link", line.string()});
+    ASSERT_EQ(fs::read_symlink(line), fs::path(again.path()));
+    Terminal t(line.string());
+    ASSERT_TRUE(t.open());
+    FakePrompter p;
+    UnitInfo info;
+    EXPECT_EQ(CheckUnitReply(t.exchange({CmdGetUnitInfo, 0, 0, 0, 0, 0}), false, info, p), ReplyCheck::Accepted);
+    again.closeStdin();
+    EXPECT_EQ(again.wait(), 0);
+    EXPECT_FALSE(fs::is_symlink(line));
+}
+
 } // namespace

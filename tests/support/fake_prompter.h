@@ -13,7 +13,8 @@ struct Shown {
     std::string text;
     std::string caption;
     Icon icon;
-    bool operator==(const Shown&) const = default;
+    std::string detail{}; // beside the text (detailedMessage); tests that care look at it by name
+    bool operator==(const Shown& o) const { return text == o.text && caption == o.caption && icon == o.icon; }
 };
 
 class FakePrompter : public Prompter {
@@ -25,6 +26,11 @@ public:
     {
         shown.push_back({std::string(text), std::string(caption), icon});
     }
+    void detailedMessage(std::string_view text, std::string_view detail, std::string_view caption,
+                         Icon icon) override
+    {
+        shown.push_back({std::string(text), std::string(caption), icon, std::string(detail)});
+    }
     Answer ask(std::string_view text, std::string_view caption, Buttons, Icon icon) override
     {
         shown.push_back({std::string(text), std::string(caption), icon});
@@ -35,6 +41,7 @@ public:
         return a;
     }
     std::string last() const { return shown.empty() ? std::string() : shown.back().text; }
+    std::string lastDetail() const { return shown.empty() ? std::string() : shown.back().detail; }
 };
 
 } // namespace sv::test

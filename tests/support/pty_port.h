@@ -204,8 +204,10 @@ public:
 
     void interrupt() override { interrupted_.store(true); }
 
-private:
+protected:
     int fd_ = -1;
+
+private:
     std::atomic<bool> interrupted_{false};
 };
 

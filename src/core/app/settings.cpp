@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <algorithm>
+
 namespace sv {
 
 namespace {
@@ -20,6 +22,32 @@ constexpr const char* ProjPathName = "ProjPath";
 constexpr const char* GSDPathName = "GSDPath";
 constexpr const char* EDSPathName = "EDSPath";
 constexpr const char* PromptOnOpenName = "PromptOnOpen";
+// Ours: "Recent1".."Recent8" and the main window's place.
+constexpr const char* RecentPrefix = "Recent";
+constexpr const char* WindowXName = "WindowX";
+constexpr const char* WindowYName = "WindowY";
+constexpr const char* WindowWidthName = "WindowWidth";
+constexpr const char* WindowHeightName = "WindowHeight";
+constexpr const char* WindowMaximisedName = "WindowMaximised";
+
+std::string recentName(std::size_t i) { return RecentPrefix + std::to_string(i + 1); }
+
+void readOurValues(SettingsStore& store, AppSettings& s)
+{
+    for (std::size_t i = 0; i < RecentFileCount; ++i) {
+        auto v = store.readString(recentName(i));
+        if (v && !v->empty() && std::find(s.RecentFiles.begin(), s.RecentFiles.end(), *v) == s.RecentFiles.end())
+            s.RecentFiles.push_back(*v);
+    }
+    const auto x = store.readInt(WindowXName);
+    const auto y = store.readInt(WindowYName);
+    const auto w = store.readInt(WindowWidthName);
+    const auto h = store.readInt(WindowHeightName);
+    if (x && y && w && h && *w > 0 && *h > 0) {
+        s.Window.rect = {*x, *y, *w, *h};
+        s.Window.maximised = store.readInt(WindowMaximisedName).value_or(0) != 0;
+    }
+}
 
 // The settings hold 32-bit integers; the window keeps most of them as 16 bits.
 std::int16_t low16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
@@ -131,6 +159,7 @@ AppSettings ReadSettings(SettingsStore& store, const std::string& baseDir, std::
         s.PromptOnOpen = low16(*p);
     else
         s.PromptOnOpen = 1;
+    readOurValues(store, s);
     return s;
 }
 
@@ -157,6 +186,20 @@ void WriteSettings(SettingsStore& store, AppSettings& s)
     writeString(GSDPathName, s.GSDPath, s.GSDPathChanged);
     writeString(EDSPathName, s.EDSPath, s.EDSPathChanged);
     writeInt(PromptOnOpenName, s.PromptOnOpen, s.PromptOnOpenChanged);
+    if (s.RecentFilesChanged) {
+        // Every slot is written: a list that got shorter leaves no stale path behind.
+        for (std::size_t i = 0; i < RecentFileCount; ++i)
+            store.writeString(recentName(i), i < s.RecentFiles.size() ? s.RecentFiles[i] : std::string());
+        s.RecentFilesChanged = false;
+    }
+    if (s.WindowChanged && s.Window.valid()) {
+        store.writeInt(WindowXName, s.Window.rect.x);
+        store.writeInt(WindowYName, s.Window.rect.y);
+        store.writeInt(WindowWidthName, s.Window.rect.width);
+        store.writeInt(WindowHeightName, s.Window.rect.height);
+        store.writeInt(WindowMaximisedName, s.Window.maximised ? 1 : 0);
+    }
+    s.WindowChanged = false;
     store.close();
 }
 
@@ -166,6 +209,39 @@ void DefaultOptions(AppSettings& s, const std::string& baseDir)
     s.GSDPath = DefaultGsdDir(baseDir);
     s.EDSPath = DefaultEdsDir(baseDir);
     s.Port = 0;
+}
+
+void AddRecentFile(AppSettings& s, const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::vector<std::string>& list = s.RecentFiles;
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    list.insert(list.begin(), path);
+    if (list.size() > RecentFileCount)
+        list.resize(RecentFileCount);
+    s.RecentFilesChanged = true;
+}
+
+void RemoveRecentFile(AppSettings& s, const std::string& path)
+{
+    std::vector<std::string>& list = s.RecentFiles;
+    const auto end = std::remove(list.begin(), list.end(), path);
+    if (end == list.end())
+        return;
+    list.erase(end, list.end());
+    s.RecentFilesChanged = true;
+}
+
+ScreenRect FitToScreen(ScreenRect r, const ScreenRect& room)
+{
+    if (room.width <= 0 || room.height <= 0)
+        return r;
+    r.width = std::clamp(r.width, 1, room.width);
+    r.height = std::clamp(r.height, 1, room.height);
+    r.x = std::clamp(r.x, room.x, room.x + room.width - r.width);
+    r.y = std::clamp(r.y, room.y, room.y + room.height - r.height);
+    return r;
 }
 
 DirTexts PrepareDirTexts(const AppSettings& s)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/prompter.h"
 
@@ -46,6 +47,25 @@ std::string DefaultEdsDir(const std::string& baseDir);
 // DownloadDir: fixed, not a setting; the firmware files are looked up there.
 std::string DownloadDirOf(const std::string& baseDir);
 
+// A rectangle of the screen in device-independent pixels.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// Where the main window stood when it was closed. Not valid on a first start.
+struct WindowPlace {
+    ScreenRect rect;
+    bool maximised = false;
+    bool valid() const { return rect.width > 0 && rect.height > 0; }
+    bool operator==(const WindowPlace&) const = default;
+};
+
+inline constexpr std::size_t RecentFileCount = 8;
+
 struct AppSettings {
     std::int16_t Type = 0;  // 2 selects the "Dazarud" texts
     std::int16_t Model = 0; // which project kinds File/New offers and File/Open accepts
@@ -63,10 +83,17 @@ struct AppSettings {
     bool EDSPathChanged = false;
     bool PromptOnOpenChanged = false;
 
+    // Ours, beside the system's values: the recent projects (newest first) and
+    // the main window's place.
+    std::vector<std::string> RecentFiles;
+    WindowPlace Window;
+    bool RecentFilesChanged = false;
+    bool WindowChanged = false;
+
     bool anyChanged() const
     {
         return TypeChanged || ModelChanged || PortChanged || ProjPathChanged || GSDPathChanged || EDSPathChanged ||
-               PromptOnOpenChanged;
+               PromptOnOpenChanged || RecentFilesChanged || WindowChanged;
     }
 };
 
@@ -76,7 +103,8 @@ struct AppSettings {
 AppSettings ReadSettings(SettingsStore& store, const std::string& baseDir, std::uint16_t startupFlags);
 
 // Writes the values marked changed in the order Type, Model, Port, ProjPath,
-// GSDPath, EDSPath, PromptOnOpen and clears their marks. A key that cannot be
+// GSDPath, EDSPath, PromptOnOpen (then the recent projects and the window's
+// place) and clears their marks. A key that cannot be
 // opened or created is skipped silently (the marks stay).
 void WriteSettings(SettingsStore& store, AppSettings& settings);
 
@@ -84,6 +112,16 @@ void WriteSettings(SettingsStore& store, AppSettings& settings);
 // defaults, not marked changed, and Port := 0. The caller then runs its COM1
 // handler, which marks Port when it really switches.
 void DefaultOptions(AppSettings& settings, const std::string& baseDir);
+
+// A project just opened or saved goes to the top of the recent list, which
+// keeps RecentFileCount paths, each once.
+void AddRecentFile(AppSettings& settings, const std::string& path);
+// A recent project that could not be opened leaves the list.
+void RemoveRecentFile(AppSettings& settings, const std::string& path);
+
+// `wanted` moved and, where it is larger, shrunk so that it lies inside
+// `available` (the screen's room without its panels).
+ScreenRect FitToScreen(ScreenRect wanted, const ScreenRect& available);
 
 // ---- the directory dialog's data ----
 

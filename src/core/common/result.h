@@ -6,10 +6,12 @@
 //
 //     Result<ProjectHeader> h = ReadProjectHeader(file);
 //     if (!h)
-//         return errorMessage(prompter, h.error().text);
+//         return errorMessage(prompter, h.error(), path); // text, and "path: detail" beside it
 //     use(h->kind);
 //
-// A reader fails with `return loadError("Invalid Project File!");`.
+// A reader fails with `return loadError("Invalid Project File!", why);`, where
+// `why` says what it found and where ("port block 2 has length 600, expected
+// 512 (at byte 0x0214)"); the caller puts the file in front with inFile().
 
 #include <cassert>
 #include <stdexcept>
@@ -20,13 +22,26 @@
 
 namespace sv {
 
-// Why a file could not be read: the message the user sees, byte for byte.
+// Why a file could not be read: the message the user sees, byte for byte, and
+// what we found, shown beside it (informative text, a second line).
 struct LoadError {
     std::string text;
+    std::string detail;
     bool operator==(const LoadError&) const = default;
 };
 
-inline LoadError loadError(std::string_view text) { return LoadError{std::string(text)}; }
+inline LoadError loadError(std::string_view text, std::string_view detail = {})
+{
+    return LoadError{std::string(text), std::string(detail)};
+}
+
+// The detail with the file it is about in front: "plant.prj: port block 2 ...".
+inline LoadError inFile(LoadError e, std::string_view file)
+{
+    if (!file.empty())
+        e.detail = e.detail.empty() ? std::string(file) : std::string(file) + ": " + e.detail;
+    return e;
+}
 
 // value() on a failed result: a caller that did not look first.
 struct BadResultAccess : std::logic_error {

@@ -96,38 +96,83 @@ void TSerialThread::wake()
     wake_.notify_all();
 }
 
-TSerialThread::Wait TSerialThread::waitForWork(bool portFailed)
+TSerialThread::Wait TSerialThread::waitForWork()
 {
     for (;;) {
         // Read the wake word before looking, so a change after the look still wakes us.
         const std::uint32_t seen = wake_.load(std::memory_order_acquire);
         if (stop_.load(std::memory_order_acquire))
             return Wait::Stop;
-        if (!portFailed && LinkState.load(std::memory_order_acquire) == Link::Requested)
+        if (LinkState.load(std::memory_order_acquire) == Link::Requested)
             return Wait::Request;
         wake_.wait(seen, std::memory_order_acquire);
     }
 }
 
-void TSerialThread::run()
+std::string TSerialThread::portError() const
+{
+    std::lock_guard lock(errorMutex_);
+    return portError_;
+}
+
+bool TSerialThread::openPort()
 {
     bool opened = false;
+    std::string why;
+    std::unique_ptr<SerialPort> old;
     try {
         std::unique_ptr<SerialPort> made = makePort_ ? makePort_() : nullptr;
         {
             std::lock_guard lock(portMutex_);
-            if (made)
+            if (made) {
+                old = std::move(port_);
                 port_ = std::move(made);
+            }
             if (port_ && stop_.load())
                 port_->interrupt();
         }
         opened = port_ && port_->open(device_);
+        if (!opened && port_)
+            why = port_->errorText();
     } catch (...) {
         opened = false;
     }
-
+    old.reset(); // a port that went away, destroyed in the thread that used it
     if (!opened) {
-        // Final for this thread: it only waits to be stopped.
+        std::lock_guard lock(errorMutex_);
+        portError_ = why;
+    }
+    portOpen_.store(opened, std::memory_order_release);
+    if (opened)
+        portLost_.store(false, std::memory_order_release);
+    return opened;
+}
+
+bool TSerialThread::ensureOpen()
+{
+    if (portOpen_.load(std::memory_order_acquire)) {
+        if (!port_->gone())
+            return true;
+        dropLostPort(); // went away while idle: try the device as it is now
+    }
+    return openPort();
+}
+
+void TSerialThread::dropLostPort()
+{
+    {
+        std::lock_guard lock(errorMutex_);
+        portError_ = port_->errorText();
+    }
+    port_->close();
+    portOpen_.store(false, std::memory_order_release);
+    portLost_.store(true, std::memory_order_release);
+}
+
+void TSerialThread::run()
+{
+    if (!openPort()) {
+        // The next request tries again.
         LinkState.store(Link::PortFailed, std::memory_order_release);
         LinkState.notify_all();
     } else {
@@ -139,7 +184,7 @@ void TSerialThread::run()
     }
     settled();
 
-    while (waitForWork(!opened) == Wait::Request) {
+    while (waitForWork() == Wait::Request) {
         try {
             exchange();
         } catch (...) {
@@ -218,6 +263,11 @@ void TSerialThread::exchange()
     Job& job = *job_;
     if (!takeJob(job))
         return;
+    repeats_.store(0, std::memory_order_release);
+    if (!ensureOpen()) {
+        publish(job, Link::PortFailed);
+        return;
+    }
 
     // How much to write. A length the transmit buffer cannot hold is refused
     // like a failed write instead of reading past the buffer.
@@ -241,6 +291,8 @@ void TSerialThread::exchange()
             return;
         port_->purgeReceive();
         if (!writable || !port_->write(job.tx.data(), writeLength)) {
+            if (writable && port_->gone())
+                dropLostPort();
             publish(job, Link::SerialError);
             return;
         }
@@ -254,6 +306,12 @@ void TSerialThread::exchange()
         int code = job.readMode == 0 ? readFramed(job) : readFixed(job);
         if (code == ReadDropped || dropped(job))
             return;
+        // A unit that went silent may be a device that went away.
+        if (code != ReadOk && port_->gone()) {
+            dropLostPort();
+            publish(job, Link::SerialError);
+            return;
+        }
         if (code != ReadOk && job.retriesLeft != 0) {
             if (--job.retriesLeft == 0) {
                 job.noResponse = true;
@@ -264,7 +322,9 @@ void TSerialThread::exchange()
         case ReadFailed: publish(job, Link::SerialError); return;
         case ReadTooLarge: publish(job, Link::TooLarge); return;
         case ReadGivenUp: publish(job, Link::Finished); return;
-        case ReadShort: continue; // the whole exchange again, from the purge
+        case ReadShort: // the whole exchange again, from the purge
+            repeats_.fetch_add(1, std::memory_order_acq_rel);
+            continue;
         default: break;
         }
         if (job.readMode == 1) {

@@ -43,7 +43,9 @@ public:
     TSerialThread& operator=(const TSerialThread&) = delete;
 
     // Starts the thread: it opens the port (state 3, or 5 when that fails) and
-    // waits for requests. A second call does nothing.
+    // waits for requests. A second call does nothing. A request finding the port
+    // closed (it failed to open, or the device went away) opens it afresh first;
+    // when that fails the request ends with 5.
     void start();
     // Asks the thread to stop, breaks off an exchange in progress, and returns
     // when the thread has closed the port and ended. Safe to call twice.
@@ -60,6 +62,17 @@ public:
     // True while the thread works on an exchange (including one just cancelled
     // that it has not left yet).
     bool busy() const { return busy_.load(std::memory_order_acquire); }
+    // The device path the thread opens.
+    const std::string& device() const { return device_; }
+    // True while the port is open.
+    bool portOpen() const { return portOpen_.load(std::memory_order_acquire); }
+    // True when the last exchange ended because the device went away: the port
+    // is closed until the next request opens it afresh.
+    bool portLost() const { return portLost_.load(std::memory_order_acquire); }
+    // Why the port last failed to open or went away, in the system's words.
+    std::string portError() const;
+    // How often the exchange in progress was sent again because no good reply came.
+    int repeats() const { return repeats_.load(std::memory_order_acquire); }
     // Called in the link thread each time it has stored a result (2, 4 or 8)
     // or the outcome of opening the port (3 or 5), so that whoever drives the
     // engine's link timer can run it at once instead of on its next tick. Must
@@ -83,7 +96,10 @@ private:
     enum class Wait { Request, Stop };
 
     void run();
-    Wait waitForWork(bool portFailed);
+    Wait waitForWork();
+    bool openPort();
+    bool ensureOpen();
+    void dropLostPort();
     void exchange();
     bool takeJob(Job& job);
     int readFramed(Job& job);
@@ -104,6 +120,11 @@ private:
     std::atomic<std::uint32_t> wake_{0};       // waited on by the idle thread
     std::atomic<bool> stop_{false};
     std::atomic<bool> busy_{false};
+    std::atomic<bool> portOpen_{false};
+    std::atomic<bool> portLost_{false};
+    std::atomic<int> repeats_{0};
+    mutable std::mutex errorMutex_;
+    std::string portError_; // under errorMutex_
     std::unique_ptr<Job> job_;
     std::thread thread_;
 };

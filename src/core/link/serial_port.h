@@ -27,6 +27,12 @@ struct SerialPort {
     // the read with what it has), and so does every later one. Used when the link
     // stops, so that a peer that takes no bytes cannot hold the thread.
     virtual void interrupt() {}
+    // True when the device has gone away (unplugged, its node removed, the other
+    // end hung up): the port is of no more use and is opened afresh next time.
+    // May look at the device; link thread only.
+    virtual bool gone() { return false; }
+    // The operating system's words for the last failure, or empty.
+    virtual std::string errorText() const { return {}; }
 };
 
 } // namespace sv

@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "link/frames.h"
 #include "link/unit_checks.h"
+#include "link/unit_info.h"
 
 namespace sv {
 
@@ -185,6 +186,10 @@ void TransferEngine::start(Operation op)
     silentStatus_.reset();
     probeWaiting_ = false;
     step_ = 0;
+    lastAnswer_ = std::chrono::steady_clock::now();
+    waiting_ = false;
+    updating_ = false;
+    announced_ = false;
     if (link_)
         link_->setState(Link::StartOperation);
     timers_.setLinkTimer(10);
@@ -204,14 +209,19 @@ void TransferEngine::onLinkTimer()
     case Link::Requested:
         if (progressResult_ == 2)
             abortOperation();
+        else if (link_->repeats() > 0 && operation_ != OpNone && !aborted_)
+            setWaiting(true); // the link asks again: the unit is silent
         break;
     case Link::Finished:
     case Link::StartOperation:
         timers_.setLinkTimer(0);
+        if (link_->state() == Link::Finished)
+            noteExchange();
         runStep();
         break;
     case Link::Idle:
         timers_.setLinkTimer(0);
+        offline_ = false;
         ui_.setLinkStatus("Ready");
         break;
     case Link::SerialError:
@@ -219,20 +229,29 @@ void TransferEngine::onLinkTimer()
         timers_.setLinkTimer(0);
         const char* text = link_->state() == Link::SerialError ? "Serial Error! Unexpected Error In Serial Data!"
                                                                  : "Serial Error! Receive Data Size Exceeds Input Buffer!";
+        // The message box runs events: the editor may stop the link meanwhile.
+        const std::string detail = portDetail();
         errorMessage(prompter_, text);
-        link_->setState(Link::Idle);
+        linkFailed(detail);
+        if (link_)
+            link_->setState(Link::Idle);
         ui_.closeProgress();
         if (unreported_ != OpNone)
             report(unreported_, Outcome::failed(text));
         break;
     }
-    case Link::PortFailed:
+    case Link::PortFailed: {
         timers_.setLinkTimer(0);
         ui_.setLinkStatus("Offline");
+        offline_ = true;
+        const std::string detail = portDetail(); // before the box, as above
         errorMessage(prompter_, "Serial Initialization Error!");
+        linkFailed(detail);
+        ui_.closeProgress();
         if (unreported_ != OpNone)
             report(unreported_, Outcome::failed("Serial Initialization Error!"));
         break;
+    }
     default: break;
     }
 }
@@ -245,8 +264,58 @@ void TransferEngine::abortOperation()
     aborted_ = true;
     probeWaiting_ = false;
     link_->setState(Link::Idle);
+    if (updating_) {
+        // The unit has left its application: it starts in the boot loader until
+        // an update completes, and every send begins with one.
+        updating_ = false;
+        prompter_.message("The firmware update was aborted. The unit may now wait in its boot loader; "
+                          "the next send will finish the update.",
+                          "Warning", Icon::Warning);
+    }
     if (unreported_ != OpNone)
         report(unreported_, Outcome::aborted());
+}
+
+void TransferEngine::noteExchange()
+{
+    // A chunk that wants no reply was taken by the line: progress too.
+    if (!link_->NoResponse || link_->ReadMode == 2) {
+        lastAnswer_ = std::chrono::steady_clock::now();
+        setWaiting(false);
+    } else if (operation_ != OpNone && !aborted_) {
+        setWaiting(true);
+    }
+    if (offline_ && link_->portOpen()) {
+        offline_ = false;
+        ui_.setLinkStatus("Ready");
+    }
+}
+
+void TransferEngine::setWaiting(bool waiting)
+{
+    if (waiting == waiting_)
+        return;
+    waiting_ = waiting;
+    ui_.setWaiting(waiting);
+}
+
+void TransferEngine::linkFailed(const std::string& detail)
+{
+    if (link_ && !link_->portOpen() && !offline_) {
+        offline_ = true;
+        ui_.setLinkStatus("Offline");
+    }
+    ui_.showLinkDetail(detail);
+}
+
+std::string TransferEngine::portDetail() const
+{
+    std::string d = "Port " + link_->device();
+    if (link_->portLost())
+        d += " went away";
+    if (const std::string why = link_->portError(); !why.empty() && !link_->portOpen())
+        d += ": " + why;
+    return d;
 }
 
 void TransferEngine::onProgressTimer()
@@ -857,9 +926,37 @@ void TransferEngine::noResponseCountdown()
     noResponseCountdown_ = 50;
 }
 
+// Before the first step of an update: which application replaces which. A
+// unit that never answered has no version to show.
+void TransferEngine::announceUpdate(bool unitAnswered)
+{
+    if (announced_)
+        return;
+    announced_ = true;
+    auto version = [](std::uint16_t v) {
+        std::string t = versionText("", v); // as the unit information shows versions
+        return t.substr(std::min(t.find('v'), t.size()));
+    };
+    if (unitAnswered)
+        ui_.showUpdate("Updating the unit's application from " + version(unitInfo_.appVersion()) + " to " +
+                       version(appVersion_));
+    else
+        ui_.showUpdate("Updating the unit's application to " + version(appVersion_));
+}
+
+int TransferEngine::bootBlocks() const
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(std::filesystem::path(downloadDir_) / BootLoaderFile, ec);
+    return ec ? 0 : static_cast<int>((size + BootChunkSize - 1) / BootChunkSize);
+}
+
 // The boot loader answered the probe: its first chunk goes.
 void TransferEngine::startBootLoader()
 {
+    announceUpdate(false);
+    updating_ = true;
+    ui_.setBlock(1, bootBlocks());
     ui_.setProgress("Loading BootLoader", 8);
     bootChunkIndex_ = 0;
     bootChunkCount_ = 0;
@@ -896,6 +993,8 @@ void TransferEngine::stepFirmware()
             timers_.setLinkTimer(10);
             break;
         case AppFileCheck::UpdateNeeded:
+            announceUpdate(true);
+            updating_ = true;
             ui_.setProgress("Sending Start FW Download", 3);
             link_->RetriesLeft = 3;
             sendFrame(CmdStartFwDownload, 0, 0, 0, 0);
@@ -961,12 +1060,14 @@ void TransferEngine::stepFirmware()
         return;
     }
     case FirmwareStep::NextBootChunk:
+        ui_.setBlock(bootChunkIndex_ + 1, bootChunkCount_);
         ui_.setProgress("Loading BootLoader", 10 + bootChunkIndex_);
         ++bootChunkIndex_;
         if (sendBootChunk())
             goAfterChunk();
         return;
     case FirmwareStep::StartAppUpdate:
+        ui_.setBlock(0, 0);
         ui_.setProgress("Start Application Update", 18);
         if (sendStartAppUpdate())
             go(FirmwareStep::StartAppAnswered);
@@ -975,6 +1076,7 @@ void TransferEngine::stepFirmware()
         echoCheck(CmdStartAppUpdate, 0);
         if (!running(op))
             return;
+        ui_.setBlock(1, c_.blockCount);
         ui_.setProgress("Updating Application", 20);
         if (sendAppBlock())
             goAfterAppBlock();
@@ -983,6 +1085,7 @@ void TransferEngine::stepFirmware()
         echoCheck(CmdAppBlock, 0);
         if (!running(op))
             return;
+        ui_.setBlock(c_.blockIndex + 1, c_.blockCount);
         ui_.setProgress("Updating Application", 21 + (c_.blockIndex % 256));
         if (sendAppBlock())
             goAfterAppBlock();
@@ -991,6 +1094,7 @@ void TransferEngine::stepFirmware()
         echoCheck(CmdAppBlock, 0);
         if (!running(op))
             return;
+        ui_.setBlock(0, 0);
         ui_.setProgress("Application Update Complete", 58);
         sendFrame(CmdEndAppUpdate, 0, 0, 0, 0);
         go(FirmwareStep::EndAppAnswered);
@@ -999,6 +1103,7 @@ void TransferEngine::stepFirmware()
         genericCheck(CmdEndAppUpdate);
         if (!running(op))
             return;
+        updating_ = false;
         if (op == OpFlash) {
             end();
             return;

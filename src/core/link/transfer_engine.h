@@ -55,6 +55,18 @@ struct TransferUi {
     virtual void handOverConfiguration(CBytes rxImage, const UnitInfo& info) = 0;
     // Every entry point ends here exactly once, after its last message.
     virtual void operationEnded(Operation op, const Outcome& outcome) = 0;
+
+    // What we show beside the system's texts; nothing by default.
+    // The unit has stopped answering and is asked again until it answers (true)
+    // or the operation ends; false when it answers again.
+    virtual void setWaiting(bool /*waiting*/) {}
+    // Before a firmware update: "Updating the unit's application from v1.03 to v1.04".
+    virtual void showUpdate(const std::string& /*text*/) {}
+    // The boot loader or application block about to go (1-based); count 0 when
+    // no block phase runs. Set before the status text it goes beside.
+    virtual void setBlock(int /*block*/, int /*count*/) {}
+    // The port a serial error concerns, set after the system's message.
+    virtual void showLinkDetail(const std::string& /*text*/) {}
 };
 
 class TransferEngine {
@@ -89,6 +101,9 @@ public:
     void progressClosed(int result);
     // Watches a newly started link until it reports Ready or Offline.
     void watchLink();
+    // How long the unit has been silent in the operation in progress: since it
+    // last answered (or took a chunk that wants no answer), or since the start.
+    std::chrono::steady_clock::duration silence() const { return std::chrono::steady_clock::now() - lastAnswer_; }
 
     // State, for the windows and the tests.
     Operation operation() const { return operation_; }
@@ -210,6 +225,13 @@ private:
     // After a boot chunk: the last one goes on to the application update.
     void goAfterChunk();
     void noResponseCountdown();
+    // After a finished exchange: did the unit answer?
+    void noteExchange();
+    void setWaiting(bool waiting);
+    void linkFailed(const std::string& detail);
+    std::string portDetail() const;
+    void announceUpdate(bool unitAnswered);
+    int bootBlocks() const;
     std::size_t sectionLength(const ImageSection& s) const;
 
     EngineTimers& timers_;
@@ -243,6 +265,11 @@ private:
     bool probeWaiting_ = false; // a probe is due at nextProbeAt_
     std::optional<std::uint16_t> silentStatus_;
     std::string title_, caption_, status_;
+    std::chrono::steady_clock::time_point lastAnswer_ = std::chrono::steady_clock::now();
+    bool waiting_ = false;   // the window says the unit does not answer
+    bool offline_ = false;   // status panel 1 shows "Offline"
+    bool updating_ = false;  // the unit's firmware is being replaced
+    bool announced_ = false; // the update's versions were shown
 };
 
 } // namespace sv

@@ -230,7 +230,12 @@ DeviceInputs DeviceInputsOf(const MapDevice& device)
 
 RuleCheck ValidateDevice(const MapDevice& device, const DeviceInputs& in)
 {
-    return outside("Slave Id must be between %d and %d!", SlaveIdRange(device.protocol()), in.slaveId);
+    if (RuleCheck c = outside("Slave Id must be between %d and %d!", SlaveIdRange(device.protocol()), in.slaveId))
+        return c;
+    // A device without modules maps nothing; the list would drop it on the way out.
+    if (device.modules.empty())
+        return RuleMessage{std::string(NoModuleText), std::string(NoModuleCaption)};
+    return std::nullopt;
 }
 
 void CollectDevice(MapDevice& device, const DeviceInputs& in)
@@ -345,6 +350,27 @@ std::string_view Df1FileTypeText(Df1FileType type)
 }
 
 MapModule NewMapModule() { return MapModule{}; }
+
+ModuleSummary SummarizeModule(const MapModule& module, bool df1)
+{
+    if (module.itemCount() == 0)
+        return {};
+    auto span = [](std::int32_t first, std::int32_t count) {
+        return count > 1 ? std::to_string(first) + "-" + std::to_string(first + count - 1) : std::to_string(first);
+    };
+    if (df1) {
+        const Df1ModuleInputs in = Df1ModuleInputsOf(module);
+        const bool bit = in.type == Df1FileType::Bit;
+        return {in.output ? "Output" : "Input",
+                (bit ? "B" : "N") + std::to_string(in.file) + (bit ? "/" : ":") + span(in.number, in.count)};
+    }
+    const ModbusModuleInputs in = ModbusModuleInputsOf(module);
+    std::string type;
+    for (const ChoiceItem& c : ModbusRegisterTypes(in.output))
+        if (c.value == static_cast<int>(in.type))
+            type = c.text;
+    return {in.output ? "Output" : "Input", type + " " + span(in.number, in.count)};
+}
 
 ModbusModuleInputs ModbusModuleInputsOf(const MapModule& module)
 {

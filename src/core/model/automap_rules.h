@@ -151,6 +151,7 @@ struct DeviceInputs {
     bool operator==(const DeviceInputs&) const = default;
 };
 DeviceInputs DeviceInputsOf(const MapDevice& device);
+// The slave id's range, then at least one module (NoModuleText): Ok keeps the dialog open.
 RuleCheck ValidateDevice(const MapDevice& device, const DeviceInputs& in);
 // Name (at most 31 characters), slave id and, for a DF1 device, the PLC type.
 void CollectDevice(MapDevice& device, const DeviceInputs& in);
@@ -227,6 +228,16 @@ struct Df1ModuleInputs {
 Df1ModuleInputs Df1ModuleInputsOf(const MapModule& module);
 RuleCheck ValidateDf1Module(std::uint16_t kind, const Df1ModuleInputs& in);
 void CollectDf1Module(MapModule& module, std::uint16_t kind, const Df1ModuleInputs& in);
+
+// What the device dialog's module list shows beside a module's name: its
+// direction ("Input", "Output") and what it maps ("Holding Register 1-10",
+// "Coil 17", "N7:0-9", "B3/4-19"). A module without items shows nothing.
+struct ModuleSummary {
+    std::string direction;
+    std::string range;
+    bool operator==(const ModuleSummary&) const = default;
+};
+ModuleSummary SummarizeModule(const MapModule& module, bool df1);
 
 // ------------------------------------------- register count of a slave pair
 

@@ -5,9 +5,28 @@
 #include <utility>
 #include <vector>
 
+#include "common/format.h"
+#include "load_detail.h"
+
 namespace sv {
 
 namespace {
+
+SectionResult malformed(SectionNotes* notes, std::string why)
+{
+    if (notes)
+        notes->malformed = std::move(why);
+    return SectionResult::Malformed;
+}
+
+// Puts where the record sits before what was wrong with it:
+// "device list 0, device 3, module 2 has 5 items, at most 4 (at byte 0x0650)".
+SectionResult within(SectionNotes* notes, const std::string& where)
+{
+    if (notes)
+        notes->malformed = where + (notes->malformed.starts_with("has ") ? " " : ", ") + notes->malformed;
+    return SectionResult::Malformed;
+}
 
 constexpr std::size_t OldModuleSize = 102;
 
@@ -43,29 +62,37 @@ bool convertOldModule(CBytes old, MapModule& m)
 
 bool hasOldModuleRecords(std::uint16_t version) { return version >= 101 && version <= 103; }
 
-SectionResult readModule(ByteReader& r, std::uint16_t version, MapModule& m)
+SectionResult readModule(ByteReader& r, std::uint16_t version, MapModule& m, SectionNotes* notes)
 {
+    const std::size_t start = r.position();
+    auto tooManyItems = [&](std::size_t items, std::size_t countAt) {
+        return malformed(notes, format("has %zu items, at most %zu", items, MaxItems) + atByte(start + countAt));
+    };
     if (hasOldModuleRecords(version)) {
         std::array<std::uint8_t, OldModuleSize> record{};
         if (!r.read(record))
             return SectionResult::EndOfFile;
-        return convertOldModule(record, m) ? SectionResult::Ok : SectionResult::Malformed;
+        return convertOldModule(record, m) ? SectionResult::Ok : tooManyItems(record[21], 21);
     }
     if (!r.read(m.bytes))
         return SectionResult::EndOfFile;
-    return m.itemCount() > MaxItems ? SectionResult::Malformed : SectionResult::Ok;
+    return m.itemCount() > MaxItems ? tooManyItems(m.itemCount(), MapModuleOff::ItemCount) : SectionResult::Ok;
 }
 
-SectionResult readDevice(ByteReader& r, std::uint16_t version, MapDevice& d)
+SectionResult readDevice(ByteReader& r, std::uint16_t version, MapDevice& d, SectionNotes* notes)
 {
+    const std::size_t start = r.position();
     if (!r.read(d.bytes))
         return SectionResult::EndOfFile;
     const std::uint8_t modules = d.bytes[MapDeviceOff::ModuleCount];
     if (modules > MaxModules)
-        return SectionResult::Malformed;
+        return malformed(notes, format("has %u modules, at most %zu", unsigned{modules}, MaxModules) +
+                                    atByte(start + MapDeviceOff::ModuleCount));
     d.modules.assign(modules, MapModule{});
-    for (MapModule& m : d.modules) {
-        const SectionResult res = readModule(r, version, m);
+    for (std::size_t k = 0; k < d.modules.size(); ++k) {
+        const SectionResult res = readModule(r, version, d.modules[k], notes);
+        if (res == SectionResult::Malformed)
+            return within(notes, format("module %zu", k + 1));
         if (res != SectionResult::Ok)
             return res;
     }
@@ -82,7 +109,7 @@ void writeDevice(ByteWriter& w, const MapDevice& d)
 }
 
 SectionResult readDeviceListSections(ByteReader& r, std::uint16_t version, const DeviceListLimits& limits,
-                                     std::span<DeviceList> lists)
+                                     std::span<DeviceList> lists, SectionNotes* notes)
 {
     const std::size_t numbers = std::min(limits.lists, lists.size());
     while (r.tag(TagDeviceList)) {
@@ -91,20 +118,26 @@ SectionResult readDeviceListSections(ByteReader& r, std::uint16_t version, const
             return SectionResult::EndOfFile;
         if (number >= 0 && static_cast<std::size_t>(number) >= numbers)
             break;
-        DeviceList& list = lists[static_cast<std::size_t>(std::max(number, 0))];
+        const std::size_t index = static_cast<std::size_t>(std::max(number, 0));
+        DeviceList& list = lists[index];
         std::uint8_t n = 0;
+        const std::size_t countAt = r.position();
         if (!r.u8(n))
             return SectionResult::EndOfFile;
         if (n > limits.devicesPerList)
-            return SectionResult::Malformed;
+            return malformed(notes, format("device list %zu has %u devices, at most %zu", index, unsigned{n},
+                                           limits.devicesPerList) +
+                                        atByte(countAt));
         std::vector<MapDevice> devices;
         devices.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             MapDevice d;
-            const SectionResult res = readDevice(r, version, d);
+            const SectionResult res = readDevice(r, version, d, notes);
             if (res == SectionResult::Malformed)
-                return res;
+                return within(notes, format("device list %zu, device %zu", index, i + 1));
             if (res == SectionResult::EndOfFile) {
+                if (notes)
+                    notes->unreadDevices += n - devices.size();
                 list.devices = std::move(devices); // the devices read in full
                 return res;
             }
@@ -126,16 +159,21 @@ void writeDeviceListSection(ByteWriter& w, std::int32_t number, const DeviceList
 }
 
 SectionResult readDeviceSlotSections(ByteReader& r, std::uint16_t version, std::size_t devicesPerList,
-                                     DeviceList& list)
+                                     DeviceList& list, SectionNotes* notes)
 {
     while (r.tag(TagDevice)) {
+        const std::size_t slotAt = r.position();
         std::int32_t slot = 0;
         if (!r.i32(slot))
             return SectionResult::EndOfFile;
         if (slot < 0 || static_cast<std::size_t>(slot) >= devicesPerList)
-            return SectionResult::Malformed;
+            return malformed(notes, format("device slot %d is outside 0 to %zu", static_cast<int>(slot),
+                                           devicesPerList - 1) +
+                                        atByte(slotAt));
         MapDevice d;
-        const SectionResult res = readDevice(r, version, d);
+        const SectionResult res = readDevice(r, version, d, notes);
+        if (res == SectionResult::Malformed)
+            return within(notes, format("device slot %d", static_cast<int>(slot)));
         if (res != SectionResult::Ok)
             return res;
         if (static_cast<std::size_t>(slot) < list.devices.size())
@@ -154,13 +192,15 @@ void writeDeviceSlotSections(ByteWriter& w, const DeviceList& list, std::size_t 
     }
 }
 
-SectionResult readDescriptorSection(ByteReader& r, std::span<PortDescriptor> descriptors)
+SectionResult readDescriptorSection(ByteReader& r, std::span<PortDescriptor> descriptors, SectionNotes* notes)
 {
     if (!r.tag(TagDescriptors))
         return SectionResult::Ok;
     std::vector<std::uint8_t> all(descriptors.size() * PortDescriptorSize);
     if (!r.read(all))
-        return SectionResult::Malformed;
+        return malformed(notes, format("the port descriptors need %zu bytes, the file has %zu left", all.size(),
+                                       r.remaining()) +
+                                    atByte(r.position()));
     for (std::size_t i = 0; i < descriptors.size(); ++i)
         std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(i * PortDescriptorSize), PortDescriptorSize,
                     descriptors[i].begin());
@@ -175,13 +215,14 @@ void writeDescriptorSection(ByteWriter& w, std::span<const PortDescriptor> descr
 }
 
 SectionResult readDeviceSections(ByteReader& r, std::uint16_t version, const DeviceListLimits& limits,
-                                 std::span<DeviceList> lists, std::span<PortDescriptor> descriptors)
+                                 std::span<DeviceList> lists, std::span<PortDescriptor> descriptors,
+                                 SectionNotes* notes)
 {
-    SectionResult res = readDeviceListSections(r, version, limits, lists);
+    SectionResult res = readDeviceListSections(r, version, limits, lists, notes);
     if (res == SectionResult::Ok && !lists.empty())
-        res = readDeviceSlotSections(r, version, limits.devicesPerList, lists[0]);
+        res = readDeviceSlotSections(r, version, limits.devicesPerList, lists[0], notes);
     if (res == SectionResult::Ok)
-        res = readDescriptorSection(r, descriptors);
+        res = readDescriptorSection(r, descriptors, notes);
     return res;
 }
 

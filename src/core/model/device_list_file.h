@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "byte_cursor.h"
 #include "device_list.h"
@@ -34,14 +35,22 @@ inline constexpr DeviceListLimits RfDeviceLists{64, MaxDevices};
 // in full is kept. Malformed records make the whole file unreadable.
 enum class SectionResult { Ok, EndOfFile, Malformed };
 
+// What reading noticed beside its result, for the caller to tell the user.
+struct SectionNotes {
+    // Devices that 0x8A34 sections announced and the file ended before giving in full.
+    std::size_t unreadDevices = 0;
+    // Why the sections are Malformed: which record, which count, at which byte.
+    std::string malformed;
+};
+
 // Versions 101 to 103 stored modules as 102-byte records.
 bool hasOldModuleRecords(std::uint16_t version);
 
 // One module record as `version` stores it, in the 86-byte form: EndOfFile when
 // it is cut (the position stays), Malformed with more than 4 items.
-SectionResult readModule(ByteReader& r, std::uint16_t version, MapModule& m);
+SectionResult readModule(ByteReader& r, std::uint16_t version, MapModule& m, SectionNotes* notes = nullptr);
 // One MapDevice record and its modules (more than 64 modules or 4 items is malformed).
-SectionResult readDevice(ByteReader& r, std::uint16_t version, MapDevice& d);
+SectionResult readDevice(ByteReader& r, std::uint16_t version, MapDevice& d, SectionNotes* notes = nullptr);
 // The record's module count is written as the modules it has, at most 64.
 void writeDevice(ByteWriter& w, const MapDevice& d);
 
@@ -50,7 +59,7 @@ void writeDevice(ByteWriter& w, const MapDevice& d);
 // sections; a negative one is list 0. Each section replaces its list; a count
 // above limits.devicesPerList is malformed.
 SectionResult readDeviceListSections(ByteReader& r, std::uint16_t version, const DeviceListLimits& limits,
-                                     std::span<DeviceList> lists);
+                                     std::span<DeviceList> lists, SectionNotes* notes = nullptr);
 // At most `devicesPerList` devices of the list.
 void writeDeviceListSection(ByteWriter& w, std::int32_t number, const DeviceList& list, std::size_t devicesPerList);
 
@@ -58,18 +67,20 @@ void writeDeviceListSection(ByteWriter& w, std::int32_t number, const DeviceList
 // that replaces the device in that slot of `list`. A slot the list does not
 // reach is ignored, one at or beyond `devicesPerList` is malformed.
 SectionResult readDeviceSlotSections(ByteReader& r, std::uint16_t version, std::size_t devicesPerList,
-                                     DeviceList& list);
+                                     DeviceList& list, SectionNotes* notes = nullptr);
 void writeDeviceSlotSections(ByteWriter& w, const DeviceList& list, std::size_t devicesPerList);
 
 // 0x8A36 when the next tag is one: all the descriptors one after the other.
 // Fewer bytes than that is malformed, and the descriptors stay as they were.
-SectionResult readDescriptorSection(ByteReader& r, std::span<PortDescriptor> descriptors);
+SectionResult readDescriptorSection(ByteReader& r, std::span<PortDescriptor> descriptors,
+                                    SectionNotes* notes = nullptr);
 void writeDescriptorSection(ByteWriter& w, std::span<const PortDescriptor> descriptors);
 
 // The sections of a standard file in their order: the lists, the device slots
 // of list 0, the descriptors.
 SectionResult readDeviceSections(ByteReader& r, std::uint16_t version, const DeviceListLimits& limits,
-                                 std::span<DeviceList> lists, std::span<PortDescriptor> descriptors);
+                                 std::span<DeviceList> lists, std::span<PortDescriptor> descriptors,
+                                 SectionNotes* notes = nullptr);
 void writeDeviceSections(ByteWriter& w, const DeviceListLimits& limits, std::span<const DeviceList> lists,
                          std::span<const PortDescriptor> descriptors);
 

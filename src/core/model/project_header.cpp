@@ -97,8 +97,13 @@ ProjectHeader makeProjectHeader(std::uint16_t kind, std::uint16_t editorNumber)
 
 Result<ProjectHeader> ReadProjectHeader(CBytes file)
 {
-    if (file.size() < ProjectHeaderSize || le16(file, 4) != ProjectSignature)
-        return loadError("Invalid Project File!");
+    if (file.size() < ProjectHeaderSize)
+        return loadError("Invalid Project File!",
+                         format("the file has %zu bytes, fewer than the %zu of a project header", file.size(),
+                                ProjectHeaderSize));
+    if (le16(file, 4) != ProjectSignature)
+        return loadError("Invalid Project File!", format("the signature is 0x%04X, expected 0x%04X (at byte 0x0004)",
+                                                         unsigned{le16(file, 4)}, unsigned{ProjectSignature}));
     return ProjectHeader::fromBytes(file);
 }
 

@@ -50,7 +50,7 @@ std::uint16_t thisEditorNumber();
 ProjectHeader makeProjectHeader(std::uint16_t kind, std::uint16_t editorNumber = thisEditorNumber());
 
 // The header of a whole file. Fewer than 16 bytes or a wrong signature:
-// "Invalid Project File!". The kind and version are for the kind's reader to judge.
+// "Invalid Project File!" (the detail says which). The kind and version are for the kind's reader to judge.
 Result<ProjectHeader> ReadProjectHeader(CBytes file);
 
 } // namespace sv

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
+
+#include "common/format.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -50,13 +53,17 @@ void removeStaleTemps(const std::filesystem::path& dir, const std::string& name)
 
 Result<std::vector<std::uint8_t>> readProjectFile(const std::filesystem::path& path)
 {
-    const LoadError cannotOpen = loadError("Unable to open project file");
+    auto cannotOpen = [](std::string_view why) { return loadError("Unable to open project file", why); };
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
-        return cannotOpen; // a folder opens as a stream on some systems and reads as an empty file
+        return cannotOpen("it is a folder"); // a folder opens as a stream on some systems and reads as an empty file
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return cannotOpen;
+    if (!in) {
+        if (!std::filesystem::exists(path, ec))
+            return cannotOpen("no such file");
+        return cannotOpen(errno != 0 ? std::strerror(errno) : "it cannot be opened");
+    }
     std::vector<std::uint8_t> out;
     char buf[65536];
     while (in) {
@@ -66,7 +73,7 @@ Result<std::vector<std::uint8_t>> readProjectFile(const std::filesystem::path& p
             break;
     }
     if (in.bad())
-        return cannotOpen;
+        return cannotOpen(sv::format("reading stopped after %zu bytes", out.size()));
     return out;
 }
 

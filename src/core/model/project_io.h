@@ -16,7 +16,8 @@ namespace sv {
 // kind's reader refuses it by its content.
 inline constexpr std::size_t MaxProjectFileSize = 64u * 1024u * 1024u;
 
-// The whole file; "Unable to open project file" when it cannot be opened or read.
+// The whole file; "Unable to open project file" when it cannot be opened or
+// read, with why (no such file, a folder, the system's reason) as the detail.
 Result<std::vector<std::uint8_t>> readProjectFile(const std::filesystem::path& path);
 
 // Writes through a temporary file in the same folder that replaces the old file

@@ -7,6 +7,7 @@
 #include "byte_cursor.h"
 #include "datamap/slave_devices.h"
 #include "device_list_file.h"
+#include "load_detail.h"
 #include "project_io.h"
 #include "records.h"
 
@@ -39,10 +40,10 @@ Result<StandardProject> LoadStandardProject(CBytes file, const ProjectHeader& he
     project.kind = header.kind;
 
     if (header.version > ProjectVersion)
-        return loadError("Unknown Project File!");
+        return loadError("Unknown Project File!", versionDetail(header.version, 103, ProjectVersion));
     // No editor writes versions below 103 that this one can read.
     if (header.version < 103)
-        return loadError("Unable to load Old Project File!");
+        return loadError("Unable to load Old Project File!", versionDetail(header.version, 103, ProjectVersion));
 
     ByteReader r(file, ProjectHeaderSize);
     Bytes img(cfg.image);
@@ -50,31 +51,48 @@ Result<StandardProject> LoadStandardProject(CBytes file, const ProjectHeader& he
     // A port block fills its room; a data map block holds at least its fixed part.
     const std::array<std::size_t, StandardSections.size()> minLength{PortBlockOff::Size, PortBlockOff::Size,
                                                                      DataMapOff::Fixed};
+    constexpr std::array<std::string_view, StandardSections.size()> names{"port block 1", "port block 2",
+                                                                          "the data map block"};
     std::array<CBytes, StandardSections.size()> blocks;
+    std::array<std::size_t, StandardSections.size()> at{};
     for (std::size_t i = 0; i < StandardSections.size(); ++i) {
         const ImageSection& s = StandardSections[i];
+        at[i] = r.position();
         std::uint16_t len = 0;
-        if (!r.u16(len) || len < minLength[i] || len > s.room)
-            return loadError("Invalid Project File!");
+        if (!r.u16(len))
+            return loadError("Invalid Project File!", blockCutDetail(names[i], 0, 0, at[i]));
+        if (len < minLength[i] || len > s.room)
+            return loadError("Invalid Project File!", blockLengthDetail(names[i], len, minLength[i], s.room, at[i]));
         Bytes place = img.subspan(s.offset, len);
         putLe16(place, 0, len);
         if (!r.read(place.subspan(2)))
-            return loadError("Invalid Project File!");
+            return loadError("Invalid Project File!", blockCutDetail(names[i], 2 + r.remaining(), len, at[i]));
         blocks[i] = place;
     }
     // The entry count must agree with the length of the data map block.
     const CBytes dm = blocks[2];
-    if (DataMapOff::Fixed + EntryOff::Size * le16(dm, DataMapOff::EntryCount) != dm.size())
-        return loadError("Invalid Project File!");
+    const std::size_t entries = le16(dm, DataMapOff::EntryCount);
+    if (DataMapOff::Fixed + EntryOff::Size * entries != dm.size())
+        return loadError("Invalid Project File!",
+                         format("the data map block has %zu entries, its length %zu holds %zu", entries, dm.size(),
+                                (dm.size() - DataMapOff::Fixed) / EntryOff::Size) +
+                             atByte(at[2] + DataMapOff::EntryCount));
 
     cfg.ClearAll();
 
-    if (readDeviceSections(r, header.version, StandardDeviceLists, std::span(&cfg.deviceList, 1), cfg.descriptors) ==
-        SectionResult::Malformed)
-        return loadError("Error in Project File!");
+    SectionNotes notes;
+    if (readDeviceSections(r, header.version, StandardDeviceLists, std::span(&cfg.deviceList, 1), cfg.descriptors,
+                           &notes) == SectionResult::Malformed)
+        return loadError("Error in Project File!", notes.malformed);
+    project.unreadDevices = notes.unreadDevices;
 
-    if (!cfg.AcceptPortBlock(blocks[0], 0) || !cfg.AcceptPortBlock(blocks[1], 1) || !cfg.AcceptDataMapBlock(dm))
-        return loadError("Invalid Project File!");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const bool accepted = i < 2 ? cfg.AcceptPortBlock(blocks[i], static_cast<int>(i)) : cfg.AcceptDataMapBlock(dm);
+        if (!accepted)
+            return loadError("Invalid Project File!", checksumDetail(names[i], le16(blocks[i], BlockOff::Checksum),
+                                                                     blockChecksum(blocks[i]),
+                                                                     at[i] + BlockOff::Checksum));
+    }
 
     cfg.description = getText(cfg.ports[0], PortBlockOff::Description, PortBlockOff::DescriptionWidth);
     // The register count of a Modbus Slave + Modbus TCP Server pair is not saved:

@@ -19,13 +19,17 @@ struct StandardProject {
     StandardConfig config;
     std::uint16_t kind = ProjectKind::StandardDE;
     ProjectHeader header; // as read from the file
+    // Devices of the device list that the file ended before giving in full:
+    // the project opens without them, and the user is told.
+    std::size_t unreadDevices = 0;
 };
 
 // `file` is the whole file, `header` what ReadProjectHeader made of it; reading
 // starts after the header. The project as loaded (unmodified, its image the
 // reference copy), or the message for the user: "Unknown Project File!",
 // "Unable to load Old Project File!", "Invalid Project File!" or
-// "Error in Project File!". Nothing of a failed load reaches the caller.
+// "Error in Project File!", each with a detail saying what was wrong where.
+// Nothing of a failed load reaches the caller.
 Result<StandardProject> LoadStandardProject(CBytes file, const ProjectHeader& header);
 
 // The bytes of the project file; builds the image first.

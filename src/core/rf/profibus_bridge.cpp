@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "model/byte_cursor.h"
 #include "model/device_list_file.h"
+#include "model/load_detail.h"
 #include "model/project_io.h"
 #include "profibus/profibus_port_rules.h"
 #include "rf/rf_project.h"
@@ -257,19 +258,26 @@ Result<ProfiBridge> LoadBridgeProject(CBytes file, const ProjectHeader& header)
         kind = le16(n.sendBuffer, HeaderSection.offset + UnitHeaderOff::RadioKind);
         bridge.Clear(isRadioKind(kind) ? kind : ProductCode::Wit2410);
     };
-    if (auto failed = ReadRfLayout(file, header.version, false, net, clear))
+    if (auto failed = ReadRfLayout(file, header.version, false, net, clear, &bridge.unreadDevices))
         return *failed;
     // A bridge without a radio kind of its own cannot be shown or sent.
     if (!isRadioKind(kind))
-        return loadError("Invalid Project File!");
+        return loadError("Invalid Project File!",
+                         format("the unit header block has radio kind %u, not one of a radio",
+                                static_cast<unsigned>(kind)) +
+                             atByte(ProjectHeaderSize + UnitHeaderOff::RadioKind));
 
     auto place = [&](const ImageSection& sec) { return CBytes(net.sendBuffer).subspan(sec.offset, sec.room); };
     if (net.LoadUnitHeader(place(HeaderSection), BaseUnit) || net.LoadStation(place(StationSection), BaseUnit) ||
         net.LoadRemoteTable(place(RemoteTableSection)) || net.LoadDataMap(place(DataMapSection)))
-        return loadError("Invalid Project File!");
+        return loadError("Invalid Project File!", RfBlocksDetail(net.sendBuffer));
     // The first remote is the bridge's remote; a table without one is no bridge.
-    if (net.unitCount < 2)
-        return loadError("Invalid Project File!");
+    if (net.unitCount < 2) {
+        const std::size_t tableAt = ProjectHeaderSize + le16(net.sendBuffer, HeaderSection.offset) +
+                                    le16(net.sendBuffer, StationSection.offset);
+        return loadError("Invalid Project File!", std::string("the remote table block has no remote, a bridge needs one") +
+                                                      atByte(tableAt + RemoteTableOff::Count));
+    }
     for (std::size_t i = 2; i < MaxRfUnits; ++i)
         net.units[i] = RfUnit{};
     net.unitCount = 2;

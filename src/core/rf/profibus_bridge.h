@@ -64,6 +64,8 @@ public:
     bool saved = false;
     // The send buffer of the last open, save or NewEdit.
     std::vector<std::uint8_t> comparison;
+    // Devices of the device lists the opened file ended inside (those lists are dropped).
+    std::size_t unreadDevices = 0;
 
     // Clearing the model for a radio kind (1056 or 1057): two units with their
     // radio records, station codes and port blocks; no proxy rate chosen.
@@ -120,7 +122,7 @@ private:
 // `file` is the whole file, `header` what ReadProjectHeader made of it. The
 // bridge as opened (not yet taken: see takeOpened), or the message for the
 // user: "Unknown Project File!", "Unable to load Old Project File!",
-// "Invalid Project File!" or "Error in Project File!".
+// "Invalid Project File!" or "Error in Project File!", with what was wrong where.
 Result<ProfiBridge> LoadBridgeProject(CBytes file, const ProjectHeader& header);
 
 // The bytes of the file; writes `s` into the model and builds the base image first.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/prompter.h"
@@ -20,6 +21,8 @@ namespace sv {
 struct RfProject {
     RfNetwork network;
     ProjectHeader header; // as read from the file
+    // Devices of the device lists the file ended inside; those lists are dropped.
+    std::size_t unreadDevices = 0;
 };
 
 // `file` is the whole file, `header` what ReadProjectHeader made of it; reading
@@ -43,7 +46,14 @@ std::optional<LoadError> RefusedRfVersion(std::uint16_t version);
 // against its room), then `clear`, then the sections: device lists, and in a
 // tagged file the proxy module lists and node records. A short block:
 // "Invalid Project File!"; an unreadable section: "Error in Project File!".
+// Each error's detail says what was wrong where. `unreadDevices` receives the
+// devices of the lists the file ends inside.
 std::optional<LoadError> ReadRfLayout(CBytes file, std::uint16_t version, bool tagged, RfNetwork& net,
-                                      const std::function<void(RfNetwork&)>& clear);
+                                      const std::function<void(RfNetwork&)>& clear,
+                                      std::size_t* unreadDevices = nullptr);
+// Why the blocks in a send buffer read by ReadRfLayout do not load: the first
+// wrong checksum, remote count or entry count, with its byte in the file; empty
+// when none of these is wrong.
+std::string RfBlocksDetail(CBytes sendBuffer);
 
 } // namespace sv

@@ -1,6 +1,8 @@
 #pragma once
 // "Current Directories": the project, GSD and EDS directories. Only rows changed
-// through Browse or Default are returned on OK; text typed into an edit alone is not.
+// through Browse or Default are returned on OK, so the path boxes are read-only.
+// Beside each Browse (the system's own directory dialog) a second button offers
+// the platform's folder dialog.
 
 #include <QDialog>
 #include <QString>
@@ -20,6 +22,8 @@ public:
     // Shows the folder picker with a caption; true on "Ok", with the chosen
     // directory then current. Replaceable so a test can pick a directory.
     using DirPicker = std::function<bool(QWidget* parent, const QString& caption)>;
+    // The platform's folder dialog: the chosen directory, or empty on Cancel.
+    using FolderPicker = std::function<QString(QWidget* parent, const QString& caption, const QString& start)>;
 
     // Each row's pixel height; a hidden row makes the window this much shorter.
     static constexpr int RowHeight = 56;
@@ -29,12 +33,14 @@ public:
     TDirForm1(const sv::DirTexts& texts, const QString& baseDir, sv::Prompter& prompter, QWidget* parent = nullptr);
 
     void setDirPicker(DirPicker picker) { picker_ = std::move(picker); }
+    void setFolderPicker(FolderPicker picker) { folderPicker_ = std::move(picker); }
     // Valid after the dialog closed with OK; bits 1 project, 2 GSD, 4 EDS.
     const sv::DirResult& result() const { return result_; }
 
     void ProjBrowseButtonClick();
     void GsdBrowseButtonClick();
     void EdsBrowseButtonClick();
+    void FolderButtonClick(int row); // 0 project, 1 GSD, 2 EDS
     void DefaultButtonClick();
     void OKButtonClick();
 
@@ -44,12 +50,14 @@ private:
         QLabel* label;
         QLineEdit* edit;
         QPushButton* browse;
+        QPushButton* folder;
     };
-    Row makeRow(const QString& caption, const char* editName, const char* browseName);
+    Row makeRow(const QString& caption, const char* editName, const char* browseName, const char* folderName);
     void browse(QLineEdit* edit, const QString& caption, unsigned bit);
 
     QString baseDir_;
     DirPicker picker_;
+    FolderPicker folderPicker_;
     Row proj_, gsd_, eds_;
     unsigned changed_ = 0;
     sv::DirResult result_;

@@ -53,6 +53,8 @@ TInfoForm::TInfoForm(QWidget* parent) : QDialog(parent)
         auto* edit = new QLineEdit(this);
         edit->setObjectName(Rows[i].edit);
         edit->setReadOnly(true);
+        // Selectable with the mouse for copying, but Tab and the first focus go to Ok.
+        edit->setFocusPolicy(Qt::ClickFocus);
         edit->setGeometry(EditLeft, top, editWidth, EditHeight);
         label->setBuddy(edit);
         labels_[i] = label;

@@ -7,20 +7,26 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "app/about_form.h"
+#include "app/app_icon.h"
 #include "app/dir_form.h"
 #include "app/project_window.h"
 #include "app/project_windows.h"
 #include "app/qt_prompter.h"
 #include "app/qt_transfer.h"
 #include "app/sel_proj_form.h"
+#include "controls/access_keys.h"
+#include "controls/widget_builders.h"
+#include "model/open_project.h"
 #include "model/project_file.h"
 #include "model/save_as.h"
 #include "platform/com_ports.h"
@@ -29,14 +35,16 @@
 
 namespace {
 
-QAction* addItem(QMenu* menu, const QString& caption, const QString& hint, const QKeySequence& shortcut = {})
+QAction* addItem(QMenu* menu, const QString& caption, const QString& hint, const QList<QKeySequence>& shortcuts = {})
 {
     QAction* a = menu->addAction(caption);
     a->setStatusTip(hint);
-    if (!shortcut.isEmpty())
-        a->setShortcut(shortcut);
+    if (!shortcuts.isEmpty())
+        a->setShortcuts(shortcuts);
     return a;
 }
+
+QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The project window in a sub-window; nullptr for any other widget.
 ProjectWindow* projectWindowOf(const QMdiSubWindow* sub)
@@ -55,12 +63,18 @@ TMainForm::TMainForm(Options options, QWidget* parent)
       mdi_(new QMdiArea(this))
 {
     setObjectName("MainForm");
+    setWindowIcon(applicationIcon());
+    // Every window, dialog and menu shown while the frame lives gets access keys.
+    qApp->installEventFilter(new AccessKeyFilter(this));
     setCentralWidget(mdi_);
     mdi_->setObjectName("MdiArea");
 
     runLink_ = options.link;
     transfer_ = std::make_unique<QtTransfer>(this, currentPrompter_);
-    transfer_->onLinkStatus = [this](const QString& s) { panels_[1]->setText(s); };
+    transfer_->onLinkStatus = [this](const QString& s) {
+        panels_[1]->setText(s);
+        panels_[1]->setToolTip(transfer_->linkDetail()); // the port, after a serial error
+    };
     transfer_->onConfigurationReceived = [this](sv::CBytes rxImage, const sv::UnitInfo& info) {
         receiveConfiguration(rxImage, info);
     };
@@ -88,6 +102,9 @@ TMainForm::TMainForm(Options options, QWidget* parent)
         store_ = ownStore_.get();
     }
     settings_ = sv::ReadSettings(*store_, toStdString(baseDir_), options.startupFlags);
+    restorePlace();
+    rebuildRecentMenu();
+    openAtStart_ = options.openAtStart;
 
     transfer_->engine().setDownloadDir(toStdString(downloadDir_));
     transfer_->engine().setBrandType(settings_.Type);
@@ -105,6 +122,7 @@ TMainForm::TMainForm(Options options, QWidget* parent)
     userLevel_ = 0;
 
     connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::mergeMenus);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::updateTitle);
 
     if (options.splash) {
         about_ = new TAboutForm(brand(), settings_.Model, this);
@@ -138,10 +156,16 @@ void TMainForm::buildMenus()
     }
 
     QMenu* file = new QMenu("&File", this);
-    connect(addItem(file, "&New", "Create a new file", QKeySequence(Qt::CTRL | Qt::Key_F3)), &QAction::triggered, this,
+    const QKeySequence ctrlF3(Qt::CTRL | Qt::Key_F3);
+    connect(addItem(file, "&New", "Create a new file", keysWith(ctrlF3, QKeySequence::New)), &QAction::triggered, this,
             &TMainForm::FileNewClick);
-    connect(addItem(file, "&Open...", "Open an existing file", QKeySequence(Qt::Key_F3)), &QAction::triggered, this,
-            &TMainForm::FileOpenClick);
+    connect(addItem(file, "&Open...", "Open an existing file", keysWith(QKeySequence(Qt::Key_F3), QKeySequence::Open)),
+            &QAction::triggered, this, &TMainForm::FileOpenClick);
+    // Ours: the recent projects, also in every project window's File menu (see mergeMenus).
+    recentMenu_ = new QMenu("&Recent Projects", this);
+    recentMenu_->setObjectName("RecentMenu");
+    recentMenu_->menuAction()->setStatusTip("Open a recently used project");
+    file->addMenu(recentMenu_);
     connect(addItem(file, "E&xit", "Exit this application"), &QAction::triggered, this, &TMainForm::FileExitClick);
 
     QMenu* transfer = new QMenu("&Transfer", this);
@@ -195,6 +219,7 @@ void TMainForm::buildMenus()
             &TMainForm::DefaultOptionsClick);
 
     QMenu* window = new QMenu("&Window", this);
+    windowMenu_ = window;
     connect(addItem(window, "&Tile", "Tile all windows"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
     connect(addItem(window, "&Cascade", "Cascade all windows"), &QAction::triggered, mdi_,
             &QMdiArea::cascadeSubWindows);
@@ -208,6 +233,9 @@ void TMainForm::buildMenus()
             }
         }
     });
+    // Ours: the open projects, the active one checked.
+    windowListSeparator_ = window->addSeparator();
+    connect(window, &QMenu::aboutToShow, this, &TMainForm::rebuildWindowList);
 
     QMenu* help = new QMenu("&Help", this);
     connect(addItem(help, "&About...", "Show program information"), &QAction::triggered, this, &TMainForm::HelpAbout);
@@ -236,8 +264,16 @@ void TMainForm::mergeMenus(QMdiSubWindow* active)
         if (!replaced)
             merged.push_back(m);
     }
-    for (const auto& c : child)
+    for (const auto& c : child) {
         merged.push_back({c.first, c.second});
+        // The recent projects stand above the window's Exit, as in the frame's File menu.
+        QAction* recent = recentMenu_->menuAction();
+        if (c.first == 0 && !c.second->actions().contains(recent)) {
+            const QList<QAction*> items = c.second->actions();
+            c.second->insertAction(items.isEmpty() ? nullptr : items.back(), recent);
+            c.second->insertSeparator(items.isEmpty() ? nullptr : items.back());
+        }
+    }
     std::stable_sort(merged.begin(), merged.end(), [](const GroupMenu& a, const GroupMenu& b) { return a.group < b.group; });
     menuBar()->clear();
     for (const GroupMenu& m : merged)
@@ -257,9 +293,137 @@ void TMainForm::probePorts(const std::function<int(const QString&)>& probe)
 void TMainForm::applyBrand()
 {
     const QString brand = brandName(this->brand());
-    setWindowTitle(brand + " Editor");
+    updateTitle();
     getConfigAction_->setStatusTip("Get Configuration from the attached " + brand);
     unitInfoAction_->setStatusTip("Get Information from attached " + brand);
+}
+
+// "SondreVale Editor"; with a project active its model and file: "SondreVale D/E — plant.prj".
+void TMainForm::updateTitle()
+{
+    const QString brand = brandName(this->brand());
+    const ProjectWindow* project = projectWindowOf(mdi_->activeSubWindow());
+    if (!project) {
+        setWindowTitle(brand + " Editor");
+        return;
+    }
+    const QString model = latin1(sv::projectKindName(project->projectKind()));
+    const QString file = QFileInfo(project->caption()).fileName();
+    setWindowTitle((model.isEmpty() ? brand : brand + ' ' + model) + QString::fromUtf8(" \u2014 ") + file);
+}
+
+void TMainForm::addRecent(const QString& path)
+{
+    sv::AddRecentFile(settings_, toStdString(QFileInfo(path).absoluteFilePath()));
+    rebuildRecentMenu();
+}
+
+void TMainForm::rebuildRecentMenu()
+{
+    recentMenu_->clear();
+    int n = 0;
+    for (const std::string& stored : settings_.RecentFiles) {
+        const QString path = toQString(stored);
+        ++n;
+        QAction* a = recentMenu_->addAction(QString("&%1 %2").arg(n).arg(QFileInfo(path).fileName()));
+        a->setData(path);
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this, [this, path] {
+            if (openProjectFile(path) != 0 && !QFileInfo::exists(path)) {
+                sv::RemoveRecentFile(settings_, toStdString(path));
+                rebuildRecentMenu();
+            }
+        });
+    }
+    recentMenu_->menuAction()->setEnabled(n > 0);
+}
+
+QList<QAction*> TMainForm::recentActions() const { return recentMenu_->actions(); }
+
+void TMainForm::rebuildWindowList()
+{
+    const QList<QAction*> items = windowMenu_->actions();
+    for (qsizetype i = items.indexOf(windowListSeparator_) + 1; i < items.size(); ++i)
+        delete items[i];
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList(QMdiArea::CreationOrder);
+    windowListSeparator_->setVisible(!subs.isEmpty());
+    int n = 0;
+    for (QMdiSubWindow* sub : subs) {
+        ++n;
+        QString title = sub->windowTitle();
+        title.replace('&', "&&");
+        QAction* a = windowMenu_->addAction(n < 10 ? QString("&%1 %2").arg(n).arg(title) : title);
+        a->setCheckable(true);
+        a->setChecked(sub == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                mdi_->setActiveSubWindow(sub);
+        });
+    }
+}
+
+QList<QAction*> TMainForm::windowListActions()
+{
+    rebuildWindowList();
+    const QList<QAction*> items = windowMenu_->actions();
+    return items.mid(items.indexOf(windowListSeparator_) + 1);
+}
+
+// The place of the last run, moved and shrunk onto the screen it is on now;
+// a first start keeps the default size inside the screen.
+void TMainForm::restorePlace()
+{
+    const QScreen* screen = nullptr;
+    if (settings_.Window.valid()) {
+        const sv::ScreenRect r = settings_.Window.rect;
+        screen = QGuiApplication::screenAt(QPoint(r.x + r.width / 2, r.y + r.height / 2));
+    }
+    if (!screen)
+        screen = QApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const sv::ScreenRect room{avail.x(), avail.y(), avail.width(), avail.height()};
+    sv::ScreenRect wanted{avail.x() + (avail.width() - width()) / 2, avail.y() + (avail.height() - height()) / 2,
+                          width(), height()};
+    if (settings_.Window.valid())
+        wanted = settings_.Window.rect;
+    const sv::ScreenRect fitted = sv::FitToScreen(wanted, room);
+    setGeometry(fitted.x, fitted.y, fitted.width, fitted.height);
+    if (settings_.Window.valid() && settings_.Window.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Once shown, the frame's border is known: the whole window, border included, goes inside the room.
+void TMainForm::fitFrameToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins border(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                          frame.bottom() - client.bottom());
+    const QRect inner = avail.marginsRemoved(border);
+    const sv::ScreenRect fitted =
+        sv::FitToScreen({client.x(), client.y(), client.width(), client.height()},
+                        {inner.x(), inner.y(), inner.width(), inner.height()});
+    const QRect wanted(fitted.x, fitted.y, fitted.width, fitted.height);
+    if (wanted != client)
+        setGeometry(wanted);
+}
+
+void TMainForm::rememberPlace()
+{
+    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    if (!g.isValid())
+        return;
+    const sv::WindowPlace place{{g.x(), g.y(), g.width(), g.height()}, isMaximized()};
+    if (!(place == settings_.Window)) {
+        settings_.Window = place;
+        settings_.WindowChanged = true;
+    }
 }
 
 QString TMainForm::statusText(int panel) const { return panels_[static_cast<std::size_t>(panel)]->text(); }
@@ -278,9 +442,17 @@ void TMainForm::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (!prompted_) {
+        fitFrameToScreen();
         prompted_ = true;
-        if (settings_.PromptOnOpen != 0)
+        // A project named on the command line opens instead of the New prompt.
+        if (!openAtStart_.isEmpty()) {
+            QTimer::singleShot(0, this, [this] {
+                for (const QString& path : std::exchange(openAtStart_, {}))
+                    openProjectFile(QFileInfo(path).absoluteFilePath());
+            });
+        } else if (settings_.PromptOnOpen != 0) {
             QTimer::singleShot(100, this, &TMainForm::FileNewClick);
+        }
     }
 }
 
@@ -295,6 +467,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
         }
     }
     transfer_->stopLink();
+    rememberPlace();
     writeSettings();
     e->accept();
 }
@@ -308,7 +481,25 @@ QMdiSubWindow* TMainForm::addProjectWindow(QWidget* w)
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(w->windowTitle());
+    sub->setWindowIcon(windowIcon());
+    // The window's File/Close owns the platform's Close keys; the sub-window's
+    // own menu keeps its item without them, or the keys would be ambiguous.
+    if (QMenu* own = sub->systemMenu()) {
+        const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+        for (QAction* a : own->actions()) {
+            const QList<QKeySequence> keys = a->shortcuts();
+            if (std::any_of(keys.begin(), keys.end(), [&](const QKeySequence& k) { return closeKeys.contains(k); }))
+                a->setShortcuts({});
+        }
+    }
     connect(w, &QWidget::windowTitleChanged, sub, &QMdiSubWindow::setWindowTitle);
+    // A project saved under a (new) name is a recent project, and the title names it.
+    connect(w, &QWidget::windowTitleChanged, this, [this, w] {
+        const ProjectWindow* project = dynamic_cast<ProjectWindow*>(w);
+        if (project && QFileInfo(project->caption()).isFile())
+            addRecent(project->caption());
+        updateTitle();
+    });
     sub->show();
     mdi_->setActiveSubWindow(sub);
     return sub;
@@ -370,13 +561,13 @@ int TMainForm::openProjectFile(const QString& path)
 {
     const auto file = sv::readProjectFile(toStdString(path));
     if (!file) {
-        sv::errorMessage(*prompter_, file.error().text);
+        sv::errorMessage(*prompter_, file.error(), toStdString(path));
         return -1;
     }
     const std::vector<std::uint8_t>& bytes = *file;
     const auto header = sv::ReadProjectHeader(bytes);
     if (!header) {
-        sv::errorMessage(*prompter_, header.error().text);
+        sv::errorMessage(*prompter_, header.error(), toStdString(path));
         return -1;
     }
     if (!sv::openAccepts(settings_.Model, header->kind))
@@ -392,11 +583,15 @@ int TMainForm::openProjectFile(const QString& path)
     ProjectWindow* window = createProjectWindow(header->kind, *this);
     if (!window)
         return -1;
+    // What the file lost is told before the window says anything of the project.
+    sv::warnUnreadDevices(*prompter_, sv::unreadDevicesOf(bytes, *header));
     window->setCaption(path);
     QMdiSubWindow* sub = addProjectWindow(window->widget());
     const int rc = window->loadProject(bytes, *header);
     if (rc != 0)
         discardProjectWindow(sub);
+    else
+        addRecent(path);
     return rc;
 }
 
@@ -444,8 +639,11 @@ void TMainForm::receiveConfiguration(sv::CBytes rxImage, const sv::UnitInfo& inf
 
 void TMainForm::SetCOMClick(int index)
 {
-    if (index == checkedPort_)
+    // The checked port again: open it afresh (a device that went away and came back).
+    if (index == checkedPort_) {
+        restartLink();
         return;
+    }
     checkedPort_ = index;
     comActions_[static_cast<std::size_t>(index)]->setChecked(true);
     settings_.Port = index;

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ public:
         sv::SettingsStore* store = nullptr;             // empty: the user's settings store
         bool splash = false;                            // show the About window as a splash
         bool link = true;                               // run a link thread on the selected port
+        QStringList openAtStart;                        // project files named on the command line
     };
     explicit TMainForm(Options options, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -96,6 +98,9 @@ public:
     TAboutForm* aboutForm() const;
     // Writes the changed settings; part of closing.
     void writeSettings();
+    // The recent projects' items of File, newest first, and the open projects' items of Window.
+    QList<QAction*> recentActions() const;
+    QList<QAction*> windowListActions();
 
 protected:
     bool event(QEvent* e) override;
@@ -111,6 +116,13 @@ private:
     void discardProjectWindow(QMdiSubWindow* sub);
     QMdiSubWindow* findOpen(const QString& path) const;
     void restartLink();
+    void updateTitle();
+    void rebuildRecentMenu();
+    void rebuildWindowList();
+    void addRecent(const QString& path);
+    void restorePlace();
+    void fitFrameToScreen();
+    void rememberPlace();
 
     std::unique_ptr<sv::SettingsStore> ownStore_;
     sv::SettingsStore* store_;
@@ -155,6 +167,10 @@ private:
     QAction* promptOnAction_ = nullptr;
     QAction* promptOffAction_ = nullptr;
     std::array<QAction*, 3> levelActions_{};
+    QMenu* recentMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QAction* windowListSeparator_ = nullptr;
+    QStringList openAtStart_;
     QPointer<TAboutForm> about_;
     bool prompted_ = false;
 };

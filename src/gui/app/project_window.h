@@ -30,6 +30,9 @@ public:
     // -1 after the failure was reported, and the main window closes the window.
     virtual int loadProject(const std::vector<std::uint8_t>& fileBytes, const sv::ProjectHeader& header) = 0;
 
+    // The project's kind (sv::ProjectKind), whose name the frame's title shows; 0 unknown.
+    virtual std::uint16_t projectKind() const { return 0; }
+
     // The full path of the project file, or "Untitled": an open file is found by it.
     virtual QString caption() const = 0;
     virtual void setCaption(const QString& caption) = 0;

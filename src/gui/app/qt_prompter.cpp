@@ -28,6 +28,14 @@ void QtPrompter::message(std::string_view text, std::string_view caption, sv::Ic
     box.exec();
 }
 
+void QtPrompter::detailedMessage(std::string_view text, std::string_view detail, std::string_view caption,
+                                 sv::Icon icon)
+{
+    QMessageBox box(qtIcon(icon), toQString(caption), toQString(text), QMessageBox::Ok, parent_);
+    box.setInformativeText(toQString(detail));
+    box.exec();
+}
+
 sv::Answer QtPrompter::ask(std::string_view text, std::string_view caption, sv::Buttons buttons, sv::Icon icon)
 {
     QMessageBox::StandardButtons b = QMessageBox::Ok;

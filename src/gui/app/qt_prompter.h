@@ -11,6 +11,9 @@ class QtPrompter : public sv::Prompter {
 public:
     explicit QtPrompter(QWidget* parent) : parent_(parent) {}
     void message(std::string_view text, std::string_view caption, sv::Icon icon) override;
+    // The detail is the box's informative text, under the message.
+    void detailedMessage(std::string_view text, std::string_view detail, std::string_view caption,
+                         sv::Icon icon) override;
     sv::Answer ask(std::string_view text, std::string_view caption, sv::Buttons buttons, sv::Icon icon) override;
 
 private:

@@ -63,6 +63,9 @@ void QtTransfer::openProgress(const std::string& title, const std::string& capti
     auto* form = new TProgressForm(window_);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setTexts(toQString(title), toQString(caption), toQString(status));
+    form->setUpdateText(updateText_);
+    form->setBlockText(blockText_);
+    form->setWaiting(waiting_);
     progress_ = form;
     const int result = form->exec();
     engine_.progressClosed(result);
@@ -84,8 +87,39 @@ void QtTransfer::closeProgress()
 
 void QtTransfer::setLinkStatus(const std::string& text)
 {
+    linkStatus_ = toQString(text);
+    if (text == "Ready")
+        linkDetail_.clear();
     if (onLinkStatus)
-        onLinkStatus(toQString(text));
+        onLinkStatus(linkStatus_);
+}
+
+void QtTransfer::showLinkDetail(const std::string& text)
+{
+    linkDetail_ = toQString(text);
+    if (onLinkStatus && !linkStatus_.isEmpty())
+        onLinkStatus(linkStatus_);
+}
+
+void QtTransfer::setWaiting(bool waiting)
+{
+    waiting_ = waiting;
+    if (progress_)
+        progress_->setWaiting(waiting);
+}
+
+void QtTransfer::showUpdate(const std::string& text)
+{
+    updateText_ = toQString(text);
+    if (progress_)
+        progress_->setUpdateText(updateText_);
+}
+
+void QtTransfer::setBlock(int block, int count)
+{
+    blockText_ = count > 0 ? QString("block %1 of %2").arg(block).arg(count) : QString();
+    if (progress_)
+        progress_->setBlockText(blockText_);
 }
 
 void QtTransfer::showUnitInformation(const sv::UnitInfo& info) { ShowUnitInformation(window_, info); }
@@ -98,6 +132,9 @@ void QtTransfer::handOverConfiguration(sv::CBytes rxImage, const sv::UnitInfo& i
 
 void QtTransfer::operationEnded(sv::Operation op, const sv::Outcome& outcome)
 {
+    updateText_.clear();
+    blockText_.clear();
+    waiting_ = false;
     if (onOperationEnded)
         onOperationEnded(op, outcome);
 }

@@ -30,6 +30,9 @@ public:
     std::function<void(sv::Operation, const sv::Outcome&)> onOperationEnded;
     // Tests: instead of a modal progress window (nullptr = the real window).
     TProgressForm* progressForm() const { return progress_; }
+    // The port the last serial error concerned, for status panel 1's tip;
+    // empty while the link is Ready.
+    const QString& linkDetail() const { return linkDetail_; }
 
     // EngineTimers
     void setLinkTimer(int intervalMs) override;
@@ -42,6 +45,10 @@ public:
     void showUnitInformation(const sv::UnitInfo& info) override;
     void handOverConfiguration(sv::CBytes rxImage, const sv::UnitInfo& info) override;
     void operationEnded(sv::Operation op, const sv::Outcome& outcome) override;
+    void setWaiting(bool waiting) override;
+    void showUpdate(const std::string& text) override;
+    void setBlock(int block, int count) override;
+    void showLinkDetail(const std::string& text) override;
 
 private:
     // The link stored a result: Timer1's work runs now if the timer is on.
@@ -53,4 +60,8 @@ private:
     QTimer linkTimer_;
     QTimer progressTimer_;
     QPointer<TProgressForm> progress_;
+    // What the progress window shows beside the status, also when it opens late.
+    QString updateText_, blockText_;
+    bool waiting_ = false;
+    QString linkStatus_, linkDetail_;
 };

@@ -39,9 +39,12 @@ TAMDeviceConfigForm::TAMDeviceConfigForm(std::uint16_t kind, const sv::MapDevice
         grid->addWidget(plcGroup_, 2, 0, 1, 3);
     }
 
-    moduleList_ = automap::listView(this, "ModuleList", {"Module Name"});
+    // Beside the name (ours): each module's direction and what it maps.
+    moduleList_ = automap::listView(this, "ModuleList", {"Module Name", "Direction", "Range"});
     const QFontMetrics fm = moduleList_->fontMetrics();
-    moduleList_->setMinimumWidth(fm.horizontalAdvance(QString(24, QChar('M'))));
+    moduleList_->setColumnWidth(0, fm.horizontalAdvance(QString(12, QChar('M'))));
+    moduleList_->setColumnWidth(1, fm.horizontalAdvance("Output") + 24);
+    moduleList_->setMinimumWidth(fm.horizontalAdvance(QString(36, QChar('M'))));
     moduleList_->setMinimumHeight(fm.height() * 10);
     connect(moduleList_, &QTreeWidget::itemSelectionChanged, this, &TAMDeviceConfigForm::updateButtons);
     connect(moduleList_, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -102,8 +105,14 @@ void TAMDeviceConfigForm::fillList(int select)
 {
     moduleList_->clear();
     for (const sv::MapModule& m : copy_.modules)
-        moduleList_->addTopLevelItem(new QTreeWidgetItem(QStringList{toQString(m.name())}));
+        moduleList_->addTopLevelItem(new QTreeWidgetItem(rowOf(m)));
     selectModule(select);
+}
+
+QStringList TAMDeviceConfigForm::rowOf(const sv::MapModule& module) const
+{
+    const sv::ModuleSummary summary = sv::SummarizeModule(module, plcGroup_ != nullptr);
+    return {toQString(module.name()), toQString(summary.direction), toQString(summary.range)};
 }
 
 void TAMDeviceConfigForm::updateButtons()
@@ -134,7 +143,9 @@ void TAMDeviceConfigForm::EditModuleButtonClick()
     if (!editModule(module))
         return;
     copy_.modules[static_cast<std::size_t>(row)] = module;
-    moduleList_->topLevelItem(row)->setText(0, toQString(module.name()));
+    const QStringList cells = rowOf(module);
+    for (int c = 0; c < cells.size(); ++c)
+        moduleList_->topLevelItem(row)->setText(c, cells[c]);
 }
 
 void TAMDeviceConfigForm::DeleteModuleButtonClick()

@@ -4,6 +4,8 @@
 // Modules to DF1 Device", with its PLC type). Each edits a copy of one device
 // with its module list and gives the device back on Ok.
 
+#include <QStringList>
+
 #include <cstdint>
 
 #include "controls/port_dialog_widgets.h"
@@ -49,6 +51,7 @@ protected:
 
 private:
     void fillList(int select);
+    QStringList rowOf(const sv::MapModule& module) const;
     void updateButtons();
 
     sv::MapDevice given_, copy_, result_;

@@ -177,22 +177,15 @@ void TEditProfiBridgeConfigForm::buildMenus()
 {
     const QString brand = brandName(host_.brand());
 
-    fileMenu_ = new QMenu("&File", this);
-    fileMenu_->setObjectName("File1");
-    connect(menuItem(fileMenu_, "New1", "&New", "Create a new file"), &QAction::triggered, this,
-            [this] { host_.fileNew(); });
-    connect(menuItem(fileMenu_, "Open1", "&Open", "Open an existing file"), &QAction::triggered, this,
-            [this] { host_.fileOpen(); });
-    connect(menuItem(fileMenu_, "Close1", "&Close", "Close current file"), &QAction::triggered, this,
-            &TEditProfiBridgeConfigForm::Close1Click);
-    fileMenu_->addSeparator();
-    connect(menuItem(fileMenu_, "Save1", "&Save", "Save current file"), &QAction::triggered, this,
-            [this] { Save1Click(); });
-    connect(menuItem(fileMenu_, "SaveAs1", "Save &As", "Save current file under a new name."), &QAction::triggered, this,
-            [this] { SaveAs1Click(); });
-    fileMenu_->addSeparator();
-    connect(menuItem(fileMenu_, "Exit1", "&Exit", "Exit this application"), &QAction::triggered, this,
-            [this] { host_.fileExit(); });
+    // The bridge has no data map: no print items.
+    const ProjectFileMenu file = makeProjectFileMenu(this, {.hints = true, .dataMap = false});
+    fileMenu_ = file.menu;
+    connect(file.newFile, &QAction::triggered, this, [this] { host_.fileNew(); });
+    connect(file.open, &QAction::triggered, this, [this] { host_.fileOpen(); });
+    connect(file.close, &QAction::triggered, this, &TEditProfiBridgeConfigForm::Close1Click);
+    connect(file.save, &QAction::triggered, this, [this] { Save1Click(); });
+    connect(file.saveAs, &QAction::triggered, this, [this] { SaveAs1Click(); });
+    connect(file.exit, &QAction::triggered, this, [this] { host_.fileExit(); });
 
     transferMenu_ = new QMenu("&Transfer", this);
     transferMenu_->setObjectName("Transfer1");
@@ -296,7 +289,7 @@ int TEditProfiBridgeConfigForm::OpenEdit(const std::vector<std::uint8_t>& fileBy
 {
     auto opened = sv::LoadBridgeProject(fileBytes, header);
     if (!opened) {
-        sv::errorMessage(host_.prompter(), opened.error().text);
+        sv::errorMessage(host_.prompter(), opened.error(), toStdString(caption()));
         // The caller closes the window without a question: saving the remains
         // of a broken file could overwrite that file.
         closeApproved_ = settings();

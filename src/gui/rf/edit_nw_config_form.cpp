@@ -144,29 +144,16 @@ void TEditNWConfigForm::buildMenus()
 {
     const QString brand = brandName(host_.brand());
 
-    fileMenu_ = new QMenu("&File", this);
-    fileMenu_->setObjectName("File1");
-    connect(menuItem(fileMenu_, "New1", "&New", "Create a new file"), &QAction::triggered, this,
-            [this] { host_.fileNew(); });
-    connect(menuItem(fileMenu_, "Open1", "&Open", "Open an existing file"), &QAction::triggered, this,
-            [this] { host_.fileOpen(); });
-    connect(menuItem(fileMenu_, "Close1", "&Close", "Close current file"), &QAction::triggered, this,
-            &TEditNWConfigForm::Close1Click);
-    fileMenu_->addSeparator();
-    connect(menuItem(fileMenu_, "Save1", "&Save", "Save current file"), &QAction::triggered, this,
-            [this] { Save1Click(); });
-    connect(menuItem(fileMenu_, "SaveAs1", "Save &As", "Save current file under a new name."), &QAction::triggered, this,
-            [this] { SaveAs1Click(); });
-    fileMenu_->addSeparator();
-    menuItem(fileMenu_, "PrintSetup1", "Print Set&up")->setVisible(false);
-    menuItem(fileMenu_, "Print1", "&Print")->setVisible(false);
-    connect(menuItem(fileMenu_, "DisplayDataMap1", "Display Data Map"), &QAction::triggered, this,
-            &TEditNWConfigForm::DisplayDataMapClick);
-    connect(menuItem(fileMenu_, "PrintDataMap1", "Print Data Map"), &QAction::triggered, this,
-            &TEditNWConfigForm::PrintDataMapClick);
-    fileMenu_->addSeparator();
-    connect(menuItem(fileMenu_, "Exit1", "&Exit", "Exit this application"), &QAction::triggered, this,
-            [this] { host_.fileExit(); });
+    const ProjectFileMenu file = makeProjectFileMenu(this, {.hints = true, .dataMap = true});
+    fileMenu_ = file.menu;
+    connect(file.newFile, &QAction::triggered, this, [this] { host_.fileNew(); });
+    connect(file.open, &QAction::triggered, this, [this] { host_.fileOpen(); });
+    connect(file.close, &QAction::triggered, this, &TEditNWConfigForm::Close1Click);
+    connect(file.save, &QAction::triggered, this, [this] { Save1Click(); });
+    connect(file.saveAs, &QAction::triggered, this, [this] { SaveAs1Click(); });
+    connect(file.displayDataMap, &QAction::triggered, this, &TEditNWConfigForm::DisplayDataMapClick);
+    connect(file.printDataMap, &QAction::triggered, this, &TEditNWConfigForm::PrintDataMapClick);
+    connect(file.exit, &QAction::triggered, this, [this] { host_.fileExit(); });
 
     transferMenu_ = new QMenu("&Transfer", this);
     transferMenu_->setObjectName("Transfer1");
@@ -278,7 +265,7 @@ int TEditNWConfigForm::OpenEdit(const std::vector<std::uint8_t>& fileBytes, cons
 {
     auto opened = sv::LoadRfProject(fileBytes, header);
     if (!opened) {
-        sv::errorMessage(host_.prompter(), opened.error().text);
+        sv::errorMessage(host_.prompter(), opened.error(), toStdString(caption()));
         // The caller closes the window without a question: saving the remains
         // of a broken file could overwrite that file.
         closeApproved_ = true;

@@ -49,6 +49,7 @@ public:
     {
         return OpenEdit(fileBytes, header);
     }
+    std::uint16_t projectKind() const override { return sv::ProjectKind::RfNetwork; }
     QString caption() const override;
     void setCaption(const QString& caption) override;
     // "&File" in group 0 and "&Transfer" in group 2; the window owns them.

@@ -12,6 +12,7 @@
 
 #include "app/qt_prompter.h"
 #include "controls/numeric_edit.h"
+#include "controls/widget_builders.h"
 
 TAbDf1CfgForm::TAbDf1CfgForm(std::uint16_t kind, bool slave, const sv::Df1PortData& port, sv::Prompter& prompter,
                              QWidget* parent)
@@ -86,6 +87,9 @@ TAbDf1CfgForm::TAbDf1CfgForm(std::uint16_t kind, bool slave, const sv::Df1PortDa
     main->addLayout(middle);
     main->addLayout(okCancelRow("&Ok", "&Cancel", "Save Port Configuration and Exit", "Cancel Changes and Exit"));
     main->setSizeConstraint(QLayout::SetFixedSize);
+    // Tab follows the layout: Checksum stands below Parity, Port Type to their right.
+    setTabChain({baud, parity, checksum, portType, svIdEdit_, turnAroundEdit_, timeOutEdit_, slaveRouteButton_,
+                 setup_.box, okButton(), findChild<QPushButton*>("CancelButton")});
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, &TAbDf1CfgForm::OkButtonClick);
 

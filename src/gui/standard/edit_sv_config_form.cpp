@@ -179,23 +179,19 @@ void TEditSVConfigForm::buildMenus()
         return a;
     };
 
-    fileMenu_ = new QMenu("&File", this);
-    fileMenu_->setObjectName("File1");
-    connect(item(fileMenu_, "New1", "&New"), &QAction::triggered, this, [this] { host_.fileNew(); });
-    connect(item(fileMenu_, "Open1", "&Open"), &QAction::triggered, this, [this] { host_.fileOpen(); });
-    connect(item(fileMenu_, "Close1", "&Close"), &QAction::triggered, this, &TEditSVConfigForm::Close1Click);
-    fileMenu_->addSeparator();
-    connect(item(fileMenu_, "Save1", "&Save"), &QAction::triggered, this, [this] { Save1Click(); });
-    connect(item(fileMenu_, "SaveAs1", "Save &As"), &QAction::triggered, this, [this] { SaveAs1Click(); });
-    fileMenu_->addSeparator();
-    item(fileMenu_, "PrintSetup1", "Print Set&up")->setVisible(false);
-    item(fileMenu_, "Print1", "&Print")->setVisible(false);
-    displayDataMapAction_ = item(fileMenu_, "DisplayDataMap1", "Display Data Map");
+    // The standard window's File items carry no hints.
+    const ProjectFileMenu file = makeProjectFileMenu(this, {.hints = false, .dataMap = true});
+    fileMenu_ = file.menu;
+    connect(file.newFile, &QAction::triggered, this, [this] { host_.fileNew(); });
+    connect(file.open, &QAction::triggered, this, [this] { host_.fileOpen(); });
+    connect(file.close, &QAction::triggered, this, &TEditSVConfigForm::Close1Click);
+    connect(file.save, &QAction::triggered, this, [this] { Save1Click(); });
+    connect(file.saveAs, &QAction::triggered, this, [this] { SaveAs1Click(); });
+    displayDataMapAction_ = file.displayDataMap;
     connect(displayDataMapAction_, &QAction::triggered, this, &TEditSVConfigForm::DisplayDataMapClick);
-    printDataMapAction_ = item(fileMenu_, "PrintDataMap1", "Print Data Map");
+    printDataMapAction_ = file.printDataMap;
     connect(printDataMapAction_, &QAction::triggered, this, &TEditSVConfigForm::PrintDataMapClick);
-    fileMenu_->addSeparator();
-    connect(item(fileMenu_, "Exit1", "&Exit"), &QAction::triggered, this, [this] { host_.fileExit(); });
+    connect(file.exit, &QAction::triggered, this, [this] { host_.fileExit(); });
 
     transferMenu_ = new QMenu("&Transfer", this);
     transferMenu_->setObjectName("Transfer1");
@@ -251,7 +247,7 @@ int TEditSVConfigForm::OpenProject(const std::vector<std::uint8_t>& fileBytes, c
 {
     auto loaded = sv::LoadStandardProject(fileBytes, header);
     if (!loaded) {
-        sv::errorMessage(host_.prompter(), loaded.error().text);
+        sv::errorMessage(host_.prompter(), loaded.error(), toStdString(caption()));
         // The caller closes the window: asking to save the remains of a broken
         // file could overwrite that file, so the close goes without a question.
         closeApproved_ = true;

@@ -54,6 +54,7 @@ public:
         return OpenProject(fileBytes, header);
     }
     // The full path of the project file, or "Untitled"; the window title follows it.
+    std::uint16_t projectKind() const override { return project_.kind; }
     QString caption() const override;
     void setCaption(const QString& caption) override;
     // "&File" in group 0 and "&Transfer" in group 2, merged into the main

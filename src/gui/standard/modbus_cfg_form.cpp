@@ -16,6 +16,7 @@
 
 #include "app/qt_prompter.h"
 #include "controls/numeric_edit.h"
+#include "controls/widget_builders.h"
 #include "model/protocols.h"
 #include "standard/mb_slave_routing_form.h"
 
@@ -67,6 +68,7 @@ void TModbusCfgForm::buildControls()
             baudButtons_->addButton(radio, rates[std::size_t(i)]);
             grid->addWidget(radio, i % rows, i / rows);
         }
+        tabLandsOnChecked(baudButtons_);
     }
     setHint(baud, "Baud Rate of Serial Port");
 
@@ -152,6 +154,11 @@ void TModbusCfgForm::buildControls()
     main->addLayout(lower);
     main->addLayout(okCancelRow("&Ok", "&Cancel", "Save Port Configuration and Exit", "Cancel Changes and Exit"));
     main->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab follows the layout: the groups left to right, then the times, the
+    // control module's fields and the buttons (creation order would put Modbus Type first).
+    setTabChain({baud, type, dataBits, parity, turnAroundEdit_, timeOutEdit_, slaveRouteButton_, groupBox1_, okButton(),
+                 findChild<QPushButton*>("CancelButton")});
 
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, &TModbusCfgForm::OkButtonClick);
