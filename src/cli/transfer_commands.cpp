@@ -288,19 +288,19 @@ std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std:
 {
     const auto bytes = sv::readProjectFile(file);
     if (!bytes) {
-        sv::errorMessage(prompter, bytes.error().text);
+        sv::errorMessage(prompter, bytes.error(), file.string());
         return std::nullopt;
     }
     const auto header = sv::ReadProjectHeader(*bytes);
     if (!header) {
-        sv::errorMessage(prompter, header.error().text);
+        sv::errorMessage(prompter, header.error(), file.string());
         return std::nullopt;
     }
     ProjectImage out;
     if (sv::isStandardKind(header->kind) && !remote) {
         auto p = sv::OpenStandardProject(*bytes, *header, prompter);
         if (!p) {
-            sv::errorMessage(prompter, p.error().text);
+            sv::errorMessage(prompter, p.error(), file.string());
             return std::nullopt;
         }
         p->config.BuildImage();
@@ -313,9 +313,10 @@ std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std:
     if (header->kind == sv::ProjectKind::ProfibusBridge) {
         auto bridge = sv::LoadBridgeProject(*bytes, *header);
         if (!bridge) {
-            sv::errorMessage(prompter, bridge.error().text);
+            sv::errorMessage(prompter, bridge.error(), file.string());
             return std::nullopt;
         }
+        sv::warnUnreadDevices(prompter, bridge->unreadDevices);
         const sv::BridgeSettings settings = bridge->show();
         // The bridge's remote is the unit with radio address 2.
         if (remote && *remote != TheRemote && *remote != sv::BridgeRemoteAddress) {
@@ -342,9 +343,10 @@ std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std:
     }
     auto p = sv::LoadRfProject(*bytes, *header);
     if (!p) {
-        sv::errorMessage(prompter, p.error().text);
+        sv::errorMessage(prompter, p.error(), file.string());
         return std::nullopt;
     }
+    sv::warnUnreadDevices(prompter, p->unreadDevices);
     sv::RfEditor editor;
     editor.takeOpened(std::move(p->network));
     std::size_t unit = 0;

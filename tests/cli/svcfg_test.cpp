@@ -857,7 +857,10 @@ TEST_F(Svcfg, TheDetailOfARefusalFollowsOnTheNextLine)
     put16(f, 528, 600);
     writeFile("plant.prj", f);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"show", "plant.prj"},
-                                                 {"convert", "plant.prj", "out.prj"}, {"listing", "plant.prj"}}) {
+                                                 {"convert", "plant.prj", "out.prj"}, {"listing", "plant.prj"},
+                                                 // refused before the port is opened
+                                                 {"send", "plant.prj", "--port", "/dev/nonexistent"},
+                                                 {"compare", "plant.prj", "--port", "/dev/nonexistent"}}) {
         Outcome r = run(args);
         EXPECT_EQ(r.code, 1) << args[0];
         EXPECT_EQ(r.err, "Invalid Project File!\nplant.prj: port block 2 has length 600, expected 512 (at byte 0x0210)\n")
