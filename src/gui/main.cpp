@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
             if (screen)
                 screen->grabWindow(0).save(shot);
             QApplication::quit();
+            // A modal box that opened meanwhile, or the splash before the main
+            // loop runs, can outlive quit(): the picture is saved, so end anyway.
+            QTimer::singleShot(1000, [] { std::_Exit(0); });
         });
     }
 
