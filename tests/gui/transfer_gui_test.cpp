@@ -12,12 +12,59 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <memory>
+
 #include "app/main_form.h"
 #include "app/progress_form.h"
 #include "app/qt_transfer.h"
 #include "fake_prompter.h"
 #include "model/project_file.h"
 #include "standard/edit_sv_config_form.h"
+
+namespace {
+
+// Starts a simulated unit; the serial device it prints first, empty when it did not start.
+QString startUnit(QProcess& sim, const QStringList& args)
+{
+    sim.start(SV_UNIT_SIM_PATH, args);
+    if (!sim.waitForStarted())
+        return {};
+    for (int i = 0; i < 50 && !sim.canReadLine(); ++i)
+        sim.waitForReadyRead(100);
+    return sim.canReadLine() ? QString::fromLocal8Bit(sim.readLine()).trimmed() : QString();
+}
+
+// The main window with its link on `device`, its messages answered by `pr`.
+std::unique_ptr<TMainForm> mainWindowOn(const QString& device, const QString& base, sv::test::FakePrompter& pr)
+{
+    qputenv("SV_COM1", device.toLocal8Bit());
+    TMainForm::Options o;
+    o.baseDir = base;
+    o.probe = [](const QString&) { return 0; };
+    auto f = std::make_unique<TMainForm>(o);
+    pr.answers = {sv::Answer::Ok};
+    f->setPrompter(&pr);
+    return f;
+}
+
+// A new D/E project whose two ports map themselves (a slave pair); null when a port cannot be chosen.
+TEditSVConfigForm* newSlavePairProject(TMainForm& f)
+{
+    auto* ed = qobject_cast<TEditSVConfigForm*>(f.newProject(sv::ProjectKind::StandardDE));
+    if (!ed)
+        return nullptr;
+    for (auto [box, name] : {std::pair{"Protocol1Box", "DeviceNet Slave"}, std::pair{"Protocol2Box", "Modbus Slave"}}) {
+        auto* b = ed->findChild<QComboBox*>(box);
+        const int i = b ? b->findText(name) : -1;
+        if (i < 0)
+            return nullptr;
+        b->setCurrentIndex(i);
+        emit b->activated(i);
+    }
+    return ed;
+}
+
+} // namespace
 
 class TransferGuiTest : public QObject {
     Q_OBJECT
@@ -32,19 +79,11 @@ private slots:
     void unitInformationThroughTheLink()
     {
         QProcess sim;
-        sim.start(SV_UNIT_SIM_PATH, {"--model", "D/E", "--hw-name", "Test Gateway"});
-        QVERIFY(sim.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
-        const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        qputenv("SV_COM1", pty.toLocal8Bit());
-
-        TMainForm::Options o;
-        o.baseDir = qEnvironmentVariable("SV_TEST_TMP");
-        o.probe = [](const QString&) { return 0; };
-        TMainForm f(o);
+        const QString pty = startUnit(sim, {"--model", "D/E", "--hw-name", "Test Gateway"});
+        QVERIFY(!pty.isEmpty());
         sv::test::FakePrompter pr;
-        pr.answers = {sv::Answer::Ok};
-        f.setPrompter(&pr);
+        const auto window = mainWindowOn(pty, qEnvironmentVariable("SV_TEST_TMP"), pr);
+        TMainForm& f = *window;
         QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
 
         // The modal windows are answered as they come up.
@@ -92,29 +131,15 @@ private slots:
                                                       "--version", "0x0104", "--size", "2000"}),
                  0);
         QProcess sim;
-        sim.start(SV_UNIT_SIM_PATH, {"--model", "D/E", "--app-version", "0x0104", "--store-dir", base + "/unit"});
-        QVERIFY(sim.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
-        qputenv("SV_COM1", sim.readLine().trimmed());
-
-        TMainForm::Options o;
-        o.baseDir = base;
-        o.probe = [](const QString&) { return 0; };
-        TMainForm f(o);
+        const QString pty = startUnit(sim, {"--model", "D/E", "--app-version", "0x0104", "--store-dir", base + "/unit"});
+        QVERIFY(!pty.isEmpty());
         sv::test::FakePrompter pr;
-        pr.answers = {sv::Answer::Ok};
-        f.setPrompter(&pr);
+        const auto window = mainWindowOn(pty, base, pr);
+        TMainForm& f = *window;
         QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
 
-        auto* ed = qobject_cast<TEditSVConfigForm*>(f.newProject(sv::ProjectKind::StandardDE));
+        auto* ed = newSlavePairProject(f);
         QVERIFY(ed);
-        for (auto [box, name] : {std::pair{"Protocol1Box", "DeviceNet Slave"}, std::pair{"Protocol2Box", "Modbus Slave"}}) {
-            auto* b = ed->findChild<QComboBox*>(box);
-            const int i = b->findText(name);
-            QVERIFY(i >= 0);
-            b->setCurrentIndex(i);
-            emit b->activated(i);
-        }
         QVERIFY(ed->project().config.entryCount() > 0);
         auto* send = ed->findChild<QPushButton*>("SendButton");
         QVERIFY(send && send->isEnabled());
@@ -144,34 +169,17 @@ private slots:
                                                       "--version", "0x0104", "--size", "2000"}),
                  0);
         const QString line = base + "/unit-line";
-        auto startUnit = [&](QProcess& sim, QStringList extra) {
-            sim.start(SV_UNIT_SIM_PATH, QStringList{"--model", "D/E", "--app-version", "0x0104", "--hw-name",
-                                                    "Test Gateway", "--link", line} + extra);
-            QVERIFY(sim.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
-        };
+        // Both units on the same path, as a device that is unplugged and plugged in again.
+        const QStringList unit{"--model", "D/E", "--app-version", "0x0104", "--hw-name", "Test Gateway", "--link", line};
         QProcess first;
-        startUnit(first, {"--fault", "silent,cmd=write"}); // the send waits at its first block
-        qputenv("SV_COM1", line.toLocal8Bit());
-
-        TMainForm::Options o;
-        o.baseDir = base;
-        o.probe = [](const QString&) { return 0; };
-        TMainForm f(o);
+        QVERIFY(!startUnit(first, unit + QStringList{"--fault", "silent,cmd=write"}).isEmpty()); // waits at the first block
         sv::test::FakePrompter pr;
-        pr.answers = {sv::Answer::Ok};
-        f.setPrompter(&pr);
+        const auto window = mainWindowOn(line, base, pr);
+        TMainForm& f = *window;
         QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
 
-        auto* ed = qobject_cast<TEditSVConfigForm*>(f.newProject(sv::ProjectKind::StandardDE));
+        auto* ed = newSlavePairProject(f);
         QVERIFY(ed);
-        for (auto [box, name] : {std::pair{"Protocol1Box", "DeviceNet Slave"}, std::pair{"Protocol2Box", "Modbus Slave"}}) {
-            auto* b = ed->findChild<QComboBox*>(box);
-            const int i = b->findText(name);
-            QVERIFY(i >= 0);
-            b->setCurrentIndex(i);
-            emit b->activated(i);
-        }
         auto* send = ed->findChild<QPushButton*>("SendButton");
         QVERIFY(send && send->isEnabled());
         bool waitingShown = false, abortFocused = false;
@@ -206,7 +214,7 @@ private slots:
         first.waitForFinished(3000);
 
         QProcess second;
-        startUnit(second, {});
+        QVERIFY(!startUnit(second, unit).isEmpty());
         pr.answers = {sv::Answer::Ok};
         f.CheckApplicationClick();
         QTRY_VERIFY_WITH_TIMEOUT(!rows.isEmpty(), 10000);
@@ -232,28 +240,14 @@ private slots:
         QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-boot", "--dir", base + "/Download", "--size", "3000"}), 0);
         QProcess sim;
         // Paced, so that the window is there while the blocks go.
-        sim.start(SV_UNIT_SIM_PATH, {"--model", "D/E", "--app-version", "0x0103", "--pace"});
-        QVERIFY(sim.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
-        qputenv("SV_COM1", sim.readLine().trimmed());
-
-        TMainForm::Options o;
-        o.baseDir = base;
-        o.probe = [](const QString&) { return 0; };
-        TMainForm f(o);
+        const QString pty = startUnit(sim, {"--model", "D/E", "--app-version", "0x0103", "--pace"});
+        QVERIFY(!pty.isEmpty());
         sv::test::FakePrompter pr;
-        pr.answers = {sv::Answer::Ok};
-        f.setPrompter(&pr);
+        const auto window = mainWindowOn(pty, base, pr);
+        TMainForm& f = *window;
         QTRY_COMPARE_WITH_TIMEOUT(f.statusText(1), QString("Ready"), 5000);
-        auto* ed = qobject_cast<TEditSVConfigForm*>(f.newProject(sv::ProjectKind::StandardDE));
+        auto* ed = newSlavePairProject(f);
         QVERIFY(ed);
-        for (auto [box, name] : {std::pair{"Protocol1Box", "DeviceNet Slave"}, std::pair{"Protocol2Box", "Modbus Slave"}}) {
-            auto* b = ed->findChild<QComboBox*>(box);
-            const int i = b->findText(name);
-            QVERIFY(i >= 0);
-            b->setCurrentIndex(i);
-            emit b->activated(i);
-        }
         QSet<QString> updates, blocks;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {

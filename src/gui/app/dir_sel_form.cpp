@@ -71,6 +71,8 @@ TDirSelForm::TDirSelForm(const QString& caption, sv::Prompter& prompter, QWidget
     grid->addWidget(driveBox_, 2, 0);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
+    // The places to choose from first (the drive box stands below the list), Ok and Cancel last.
+    setTabChain({dirList_, driveBox_, newDirButton_, okButton_, cancelButton_});
 
     connect(driveBox_, &QComboBox::activated, this, &TDirSelForm::DriveComboBoxChange);
     connect(dirList_, &QListWidget::itemActivated, this, &TDirSelForm::DirectoryListBoxActivate);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_rules.h"
+#include "controls/widget_builders.h"
 #include "model/project_file.h"
 
 namespace {
@@ -24,6 +25,7 @@ QGroupBox* makeGroup(const QString& title, const QStringList& items, const QList
         layout->addWidget(r);
     }
     layout->addStretch();
+    tabLandsOnChecked(buttons); // each group is one Tab stop
     return box;
 }
 

@@ -7,12 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "automap/am_widgets.h"
 #include "controls/numeric_edit.h"
+#include "controls/widget_builders.h"
 
 namespace {
 
@@ -95,6 +97,10 @@ void TAMModuleConfigForm::buildForm(const std::string& name, bool output, QWidge
     main->addStretch(1);
     main->addLayout(okCancelRow("Ok", "Cancel"));
     main->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The kind's own row is made before the shared controls; Tab takes them as they stand.
+    setTabChain({moduleNameEdit_, dataDirGroup_, extraField, regNumEdit_, numOfEdit_, cosEdit_, okButton(),
+                 findChild<QPushButton*>("CancelButton")});
 }
 
 void TAMModuleConfigForm::showFields(const sv::ModuleFields& f)

@@ -52,7 +52,7 @@ void setTabChain(const QList<QWidget*>& chain)
     for (QWidget* w : chain) {
         if (!w)
             continue;
-        if (qobject_cast<QGroupBox*>(w)) {
+        if (qobject_cast<QGroupBox*>(w) || w->focusPolicy() == Qt::NoFocus) {
             for (QWidget* c : w->findChildren<QWidget*>())
                 if (c->focusPolicy() != Qt::NoFocus)
                     flat << c;

@@ -26,8 +26,9 @@ QAction* menuItem(QMenu* menu, const QString& name, const QString& text, const Q
 void tabLandsOnChecked(QButtonGroup* group);
 
 // Sets the tab order to follow `chain`, for dialogs whose controls are made in
-// another order than they stand. A group box stands for the controls in it
-// (in their own order), so a radio group is entered at its checked item.
+// another order than they stand. A group box, or any other container that
+// takes no focus itself, stands for the controls in it (in their own order),
+// so a radio group is entered at its checked item.
 void setTabChain(const QList<QWidget*>& chain);
 
 // A titled group of radio items whose ids are their positions, filled column by column.

@@ -12,6 +12,7 @@
 
 #include "app/qt_prompter.h"
 #include "controls/numeric_edit.h"
+#include "controls/widget_builders.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ TTCPRoutDataForm::TTCPRoutDataForm(std::uint16_t kind, const sv::TcpRoute& route
     main->addLayout(grid);
     main->addLayout(okCancelRow("Ok", "Cancel"));
     main->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The unit ids stand below the address but are made before it.
+    setTabChain({slaveIdEdit_, numSlaveIdsEdit_, ipAddr_[0], ipAddr_[1], ipAddr_[2], ipAddr_[3], unitIdEdit_,
+                 okButton(), findChild<QPushButton*>("CancelButton")});
 
     const sv::TcpRouteInputs shown = sv::TcpRouteInputsOf(route);
     slaveIdEdit_->setValue(shown.firstId);
