@@ -34,6 +34,19 @@ QString startUnit(QProcess& sim, const QStringList& args)
     return sim.canReadLine() ? QString::fromLocal8Bit(sim.readLine()).trimmed() : QString();
 }
 
+// A fresh folder whose Download holds an application v1.04 of `size` bytes;
+// empty when it could not be made.
+QString folderWithApp(const QString& name, int size)
+{
+    const QString base = qEnvironmentVariable("SV_TEST_TMP") + "/" + name;
+    QDir(base).removeRecursively();
+    if (!QDir().mkpath(base + "/Download") ||
+        QProcess::execute(SV_UNIT_SIM_PATH, {"make-app", "--dir", base + "/Download", "--family", "se", "--version",
+                                             "0x0104", "--size", QString::number(size)}) != 0)
+        return {};
+    return base;
+}
+
 // The main window with its link on `device`, its messages answered by `pr`.
 std::unique_ptr<TMainForm> mainWindowOn(const QString& device, const QString& base, sv::test::FakePrompter& pr)
 {
@@ -124,12 +137,8 @@ private slots:
     // A slave pair maps itself; Send writes its image into the unit.
     void sendFromTheEditor()
     {
-        const QString base = qEnvironmentVariable("SV_TEST_TMP") + "/transfer_gui_send";
-        QDir(base).removeRecursively();
-        QVERIFY(QDir().mkpath(base + "/Download"));
-        QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-app", "--dir", base + "/Download", "--family", "se",
-                                                      "--version", "0x0104", "--size", "2000"}),
-                 0);
+        const QString base = folderWithApp("transfer_gui_send", 2000);
+        QVERIFY(!base.isEmpty());
         QProcess sim;
         const QString pty = startUnit(sim, {"--model", "D/E", "--app-version", "0x0104", "--store-dir", base + "/unit"});
         QVERIFY(!pty.isEmpty());
@@ -162,12 +171,8 @@ private slots:
     // Information works without a restart.
     void aLinkThatWentAwayRecovers()
     {
-        const QString base = qEnvironmentVariable("SV_TEST_TMP") + "/transfer_gui_recover";
-        QDir(base).removeRecursively();
-        QVERIFY(QDir().mkpath(base + "/Download"));
-        QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-app", "--dir", base + "/Download", "--family", "se",
-                                                      "--version", "0x0104", "--size", "2000"}),
-                 0);
+        const QString base = folderWithApp("transfer_gui_recover", 2000);
+        QVERIFY(!base.isEmpty());
         const QString line = base + "/unit-line";
         // Both units on the same path, as a device that is unplugged and plugged in again.
         const QStringList unit{"--model", "D/E", "--app-version", "0x0104", "--hw-name", "Test Gateway", "--link", line};
@@ -231,12 +236,8 @@ private slots:
     // beside the progress window's status.
     void aFirmwareUpdateIsShownInTheProgressWindow()
     {
-        const QString base = qEnvironmentVariable("SV_TEST_TMP") + "/transfer_gui_update";
-        QDir(base).removeRecursively();
-        QVERIFY(QDir().mkpath(base + "/Download"));
-        QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-app", "--dir", base + "/Download", "--family", "se",
-                                                      "--version", "0x0104", "--size", "20000"}),
-                 0);
+        const QString base = folderWithApp("transfer_gui_update", 20000);
+        QVERIFY(!base.isEmpty());
         QCOMPARE(QProcess::execute(SV_UNIT_SIM_PATH, {"make-boot", "--dir", base + "/Download", "--size", "3000"}), 0);
         QProcess sim;
         // Paced, so that the window is there while the blocks go.
