@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "sim_process.h"
+#include "svcfg_run.h"
 
 namespace fs = std::filesystem;
 
@@ -25,18 +26,8 @@ using sv::test::SimUnit;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = sv::test::SvcfgResult;
+using sv::test::slurp;
 
 bool endsWith(const std::string& text, const std::string& end)
 {
@@ -63,12 +54,7 @@ protected:
         fs::remove_all(dir, ec);
     }
     int run(const std::string& cmd) { return std::system(("cd '" + dir.string() + "' && " + cmd + " > /dev/null").c_str()); }
-    Result svcfg(const std::string& args)
-    {
-        const std::string cmd = "cd '" + dir.string() + "' && '" SVCFG_PATH "' " + args + " > out.txt 2> err.txt";
-        const int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-    }
+    Result svcfg(const std::string& args) { return sv::test::runSvcfgIn(dir, args); }
 
     // Starts svcfg, presses Ctrl-C once `progress` shows on its stdout, and
     // waits for it to end.

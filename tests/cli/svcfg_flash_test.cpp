@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "sim_process.h"
+#include "svcfg_run.h"
 
 namespace fs = std::filesystem;
 
@@ -22,18 +23,8 @@ using sv::test::SimUnit;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = sv::test::SvcfgResult;
+using sv::test::slurp;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -59,12 +50,7 @@ protected:
     {
         return std::system(("cd '" + dir.string() + "' && '" SV_UNIT_SIM_PATH "' " + args + " > /dev/null").c_str());
     }
-    Result svcfg(const std::string& args)
-    {
-        const std::string cmd = "cd '" + dir.string() + "' && '" SVCFG_PATH "' " + args + " > out.txt 2> err.txt";
-        const int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-    }
+    Result svcfg(const std::string& args) { return sv::test::runSvcfgIn(dir, args); }
     fs::path dir;
 };
 

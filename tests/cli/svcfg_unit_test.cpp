@@ -20,6 +20,7 @@
 #include "rf/rf_project.h"
 #include "rf_units.h"
 #include "sim_process.h"
+#include "svcfg_run.h"
 
 namespace fs = std::filesystem;
 
@@ -27,18 +28,8 @@ using sv::test::SimUnit;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = sv::test::SvcfgResult;
+using sv::test::slurp;
 
 class SvcfgUnit : public ::testing::Test {
 protected:
@@ -59,12 +50,7 @@ protected:
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    Result svcfg(const std::string& args)
-    {
-        const std::string cmd = "cd '" + dir.string() + "' && '" SVCFG_PATH "' " + args + " > out.txt 2> err.txt";
-        const int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-    }
+    Result svcfg(const std::string& args) { return sv::test::runSvcfgIn(dir, args); }
     fs::path dir;
 };
 
