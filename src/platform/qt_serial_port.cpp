@@ -73,9 +73,12 @@ bool QtSerialPort::failed()
     const QSerialPort::SerialPortError e = port_->error();
     if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
         error_ = port_->errorString();
-    // Qt's words for a device that was removed (EIO, ENXIO, ENODEV and the like).
-    if (e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError)
+    // Qt's words for a device that was removed (EIO, ENXIO, ENODEV and the like);
+    // its text may carry a stale errno, so ours where we see what happened.
+    if (e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError) {
         gone_ = true;
+        sawDeviceGo();
+    }
     port_->clearError();
     return e != QSerialPort::NoError && e != QSerialPort::TimeoutError;
 }
@@ -155,21 +158,28 @@ bool QtSerialPort::gone()
 {
     if (!port_ || gone_)
         return gone_;
+    gone_ = sawDeviceGo();
+    return gone_;
+}
+
+bool QtSerialPort::sawDeviceGo()
+{
+    bool seen = false;
 #if defined(Q_OS_UNIX)
     // A terminal whose device was removed, or a pseudo-terminal whose other
     // end closed, is hung up: reads find nothing and never will.
     pollfd p{static_cast<int>(port_->handle()), 0, 0};
     // Qt's text for such a read carries whatever errno was left: say what we saw.
     if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        gone_ = true;
+        seen = true;
         error_ = "the device hung up";
     }
     if (device_.startsWith('/') && !QFileInfo::exists(device_)) {
-        gone_ = true;
+        seen = true;
         error_ = "the device node is gone";
     }
 #endif
-    return gone_;
+    return seen;
 }
 
 std::unique_ptr<SerialPort> makeQtSerialPort()

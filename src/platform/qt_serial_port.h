@@ -40,6 +40,8 @@ private:
     std::atomic<bool> interrupted_{false};
     QString error_;
     QString device_;
+    // A hang-up or a missing node, seen now; names it in error_.
+    bool sawDeviceGo();
     bool gone_ = false;
 };
 
