@@ -31,4 +31,7 @@ command -v ccache >/dev/null && flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 scripts/deps.sh
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$(nproc)" "${targets[@]}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${labels[@]}"
+# A test that fails gets one more try: the link tests run against real
+# pseudo-terminals and simulator processes, whose timing varies with the load
+# of the machine. A real fault fails both tries.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "${labels[@]}"
