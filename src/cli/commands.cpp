@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "model/fingerprint.h"
 #include "model/open_project.h"
 #include "model/project_header.h"
 #include "model/project_io.h"
@@ -13,6 +14,7 @@
 #include "project_view.h"
 #include "rf/profibus_bridge.h"
 #include "rf/rf_project.h"
+#include "transfer_commands.h"
 #include "tree_text.h"
 
 namespace svcfg {
@@ -92,6 +94,43 @@ void emit(const Tree& tree, OutputForm form, std::ostream& out)
     out.flush();
 }
 
+// The fingerprint of the image a send of `file` carries (the base's for a
+// network), or nothing where the send would be refused. Opened quietly: show
+// has told what the file lost already.
+std::optional<std::string> fingerprintOf(const std::filesystem::path& file)
+{
+    sv::SilentPrompter quiet;
+    const auto p = projectImage(file, std::nullopt, quiet);
+    if (!p)
+        return std::nullopt;
+    const auto kind = sv::imageKindOf(p->operation);
+    if (!kind)
+        return std::nullopt;
+    return sv::ConfigurationFingerprint(p->image, sv::imageSections(*kind));
+}
+
+// A project's tree with its fingerprint: "fingerprint" after the header in
+// JSON, the system's "Configuration XXXXXXXX" as the first line of the text.
+void emitShown(Tree tree, const std::filesystem::path& file, OutputForm form, std::ostream& out)
+{
+    const auto fingerprint = fingerprintOf(file);
+    if (form == OutputForm::Text) {
+        if (fingerprint)
+            out << "Configuration " << *fingerprint << '\n';
+        emit(tree, form, out);
+        return;
+    }
+    if (!fingerprint)
+        return emit(tree, form, out);
+    Tree shown;
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
+        shown[it.key()] = std::move(it.value());
+        if (it.key() == "header")
+            shown["fingerprint"] = *fingerprint;
+    }
+    emit(shown, form, out);
+}
+
 } // namespace
 
 int runNew(std::string_view kindName, const std::filesystem::path& file, sv::Prompter& prompter,
@@ -148,7 +187,7 @@ int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& ou
             return ExitFailed;
         }
         sv::warnUnreadDevices(prompter, project->unreadDevices);
-        emit(rfProjectTree(*project), form, out);
+        emitShown(rfProjectTree(*project), file, form, out);
         return ExitOk;
     }
     if (header.kind == sv::ProjectKind::ProfibusBridge) {
@@ -158,7 +197,7 @@ int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& ou
             return ExitFailed;
         }
         sv::warnUnreadDevices(prompter, bridge->unreadDevices);
-        emit(rfProjectTree(sv::RfProject{bridge->network, header, 0}), form, out);
+        emitShown(rfProjectTree(sv::RfProject{bridge->network, header, 0}), file, form, out);
         return ExitOk;
     }
 
@@ -168,7 +207,7 @@ int runShow(const std::filesystem::path& file, OutputForm form, std::ostream& ou
         return ExitFailed;
     }
     sv::warnUnreadDevices(prompter, project->unreadDevices);
-    emit(standardProjectTree(*project), form, out);
+    emitShown(standardProjectTree(*project), file, form, out);
     return ExitOk;
 }
 

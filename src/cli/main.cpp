@@ -13,6 +13,7 @@
 
 #include "cli_prompter.h"
 #include "commands.h"
+#include "diff_command.h"
 #include "gsd_command.h"
 #include "print_command.h"
 #include "rf_commands.h"
@@ -47,6 +48,13 @@ int main(int argc, char** argv)
     showCmd->add_option("FILE", file, "Project file to read")->required();
     showCmd->add_flag("--json", json,
                       "Print the decoded file as JSON with a stable key order (for scripts and git textconv)");
+
+    CLI::App* diffCmd = app.add_subcommand(
+        "diff", "List what differs between two projects of one kind, field by field\n"
+                "(exit 0 equal, 1 different, 2 projects of different kinds)");
+    diffCmd->add_option("A", file, "First project file")->required();
+    diffCmd->add_option("B", outFile, "Second project file")->required();
+    diffCmd->add_flag("--json", json, "Print the differences as a JSON array of {path, a, b}");
 
     CLI::App* convertCmd =
         app.add_subcommand("convert", "Read a project file (standard: version 103 or 104; RF: up to 104) and write it as version 104");
@@ -132,8 +140,8 @@ int main(int argc, char** argv)
     }
 
     if (app.get_subcommands().empty()) {
-        std::cerr << "A command is required: new, show, convert, regenerate, listing, gsd, info, send, compare, get "
-                     "or flash\n"
+        std::cerr << "A command is required: new, show, diff, convert, regenerate, listing, gsd, info, send, compare, "
+                     "get or flash\n"
                      "Run with --help for more information.\n";
         return svcfg::ExitUsage;
     }
@@ -185,6 +193,9 @@ int main(int argc, char** argv)
             return svcfg::runNew(kind, file, prompter, proxyBaud);
         if (*showCmd)
             return svcfg::runShow(file, json ? svcfg::OutputForm::Json : svcfg::OutputForm::Text, std::cout,
+                                  prompter);
+        if (*diffCmd)
+            return svcfg::runDiff(file, outFile, json ? svcfg::OutputForm::Json : svcfg::OutputForm::Text, std::cout,
                                   prompter);
         if (*convertCmd)
             return svcfg::runConvert(file, outFile, prompter);

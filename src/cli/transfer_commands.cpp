@@ -271,18 +271,6 @@ int runInfo(const LinkOptions& opts, sv::Prompter& prompter)
     return withEngine(opts, t, prompter, [&] { t.engine.GetUnitInformation(); });
 }
 
-namespace {
-
-// What a project sends to a unit, and with which operation.
-struct ProjectImage {
-    std::vector<std::uint8_t> image;
-    sv::Operation operation = sv::OpNone;
-    bool emptyMap = false;
-};
-
-// Opens a project as the editor does and builds the image its send hands to
-// the engine: a standard project's, an RF network's base image, or with
-// `remote` the image of the remote with that radio address.
 std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std::optional<int> remote,
                                          sv::Prompter& prompter)
 {
@@ -366,8 +354,6 @@ std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std:
     out.emptyMap = unit == 0 && editor.network.entryCount() == 0;
     return out;
 }
-
-} // namespace
 
 std::optional<int> parseRadioAddress(const std::string& text)
 {

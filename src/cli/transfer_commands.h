@@ -2,11 +2,14 @@
 // svcfg's unit commands: the editor's transfer engine on a serial device,
 // driven by a timer loop of its own, progress printed line by line.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/prompter.h"
+#include "link/operation.h"
 
 namespace svcfg {
 
@@ -27,6 +30,20 @@ int runInfo(const LinkOptions& link, sv::Prompter& prompter);
 // RF network's remote, TheRemote for a Profibus bridge's remote (--remote alone).
 inline constexpr int TheRemote = -1;
 std::optional<int> parseRadioAddress(const std::string& text);
+
+// What a project sends to a unit, and with which operation.
+struct ProjectImage {
+    std::vector<std::uint8_t> image;
+    sv::Operation operation = sv::OpNone;
+    bool emptyMap = false;
+};
+
+// Opens a project as the editor does and builds the image its send hands to
+// the engine: a standard project's, an RF network's base image, or with
+// `remote` the image of the remote with that radio address. Send, compare and
+// show's fingerprint take their image from here.
+std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std::optional<int> remote,
+                                         sv::Prompter& prompter);
 
 // A standard project, an RF network's base or one remote, or a Profibus bridge's base or remote.
 int runSend(const std::filesystem::path& project, std::optional<int> remote, const LinkOptions& link,

@@ -430,12 +430,7 @@ void TransferEngine::requestReadBlock(std::uint16_t address)
     sendFrame(CmdReadBlock, address, c_.blockSize, c_.blockIndex, c_.blockCount);
 }
 
-std::size_t TransferEngine::sectionLength(const ImageSection& s) const
-{
-    if (s.offset + 2 > image_.size())
-        return 0;
-    return std::min<std::size_t>(le16(image_, s.offset), image_.size() - s.offset);
-}
+std::size_t TransferEngine::sectionLength(const ImageSection& s) const { return sentSection(image_, s).size(); }
 
 void TransferEngine::openSection(const ImageSection& s)
 {

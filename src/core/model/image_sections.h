@@ -4,11 +4,14 @@
 // and how many bytes it may hold. The transfer engine, the unit checks, svcfg
 // and the simulated unit all walk these tables; no other place spells them out.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "model/bytes.h"
 
 namespace sv {
 
@@ -92,5 +95,15 @@ constexpr bool sectionsAdjoin(std::span<const ImageSection> s)
     return !s.empty() && s.front().offset == 0;
 }
 static_assert(sectionsAdjoin(StandardSections) && sectionsAdjoin(RfSections));
+
+// The bytes of `section` a send writes: as many as the section's length word
+// says, cut at the image's end.
+inline CBytes sentSection(CBytes image, const ImageSection& section)
+{
+    if (section.offset + 2 > image.size())
+        return {};
+    const std::size_t n = std::min<std::size_t>(le16(image, section.offset), image.size() - section.offset);
+    return image.subspan(section.offset, n);
+}
 
 } // namespace sv
