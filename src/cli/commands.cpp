@@ -19,14 +19,6 @@
 
 namespace svcfg {
 
-namespace {
-
-struct OpenedProject {
-    std::vector<std::uint8_t> bytes;
-    sv::ProjectHeader header;
-    std::string file; // as named on the command line, in front of an error's detail
-};
-
 std::optional<OpenedProject> openProject(const std::filesystem::path& path, sv::Prompter& prompter)
 {
     auto bytes = sv::readProjectFile(path);
@@ -41,6 +33,8 @@ std::optional<OpenedProject> openProject(const std::filesystem::path& path, sv::
     }
     return OpenedProject{std::move(*bytes), *header, path.string()};
 }
+
+namespace {
 
 // Why this version cannot go on with a file of this kind; empty for the standard and RF kinds.
 std::string unsupportedKind(std::uint16_t kind, const char* doing)

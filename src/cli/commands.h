@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/prompter.h"
+#include "model/project_header.h"
 
 namespace svcfg {
 
@@ -21,6 +24,15 @@ enum class OutputForm { Text, Json };
 // The kind name `new` takes for an RF network, beside the standard model names.
 inline constexpr std::string_view RfKindName = "rf";
 inline constexpr std::string_view BridgeKindName = "bridge";
+
+// A project file read and its header checked; the reason is told (with the
+// file and the detail) when it cannot be.
+struct OpenedProject {
+    std::vector<std::uint8_t> bytes;
+    sv::ProjectHeader header;
+    std::string file; // as named on the command line, in front of an error's detail
+};
+std::optional<OpenedProject> openProject(const std::filesystem::path& path, sv::Prompter& prompter);
 
 // `new` and `convert` write like "Save &As": an existing file is replaced only
 // when the Prompter answers Yes to the overwrite question.

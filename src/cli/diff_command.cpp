@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands.h"
 #include "common/format.h"
 #include "model/open_project.h"
 #include "model/project_header.h"
@@ -33,16 +34,11 @@ struct Loaded {
 // Opens a file as `show` does and gives its tree; nullopt once the reason was told.
 std::optional<Loaded> load(const std::filesystem::path& path, sv::Prompter& prompter)
 {
-    auto bytes = sv::readProjectFile(path);
-    if (!bytes) {
-        sv::errorMessage(prompter, bytes.error(), path.string());
+    auto opened = openProject(path, prompter);
+    if (!opened)
         return std::nullopt;
-    }
-    auto header = sv::ReadProjectHeader(*bytes);
-    if (!header) {
-        sv::errorMessage(prompter, header.error(), path.string());
-        return std::nullopt;
-    }
+    const std::vector<std::uint8_t>* bytes = &opened->bytes;
+    const sv::ProjectHeader* header = &opened->header;
     const std::uint16_t kind = header->kind;
     const std::string name(sv::projectKindName(kind));
     if (kind == sv::ProjectKind::RfNetwork) {

@@ -274,16 +274,11 @@ int runInfo(const LinkOptions& opts, sv::Prompter& prompter)
 std::optional<ProjectImage> projectImage(const std::filesystem::path& file, std::optional<int> remote,
                                          sv::Prompter& prompter)
 {
-    const auto bytes = sv::readProjectFile(file);
-    if (!bytes) {
-        sv::errorMessage(prompter, bytes.error(), file.string());
+    const auto opened = openProject(file, prompter);
+    if (!opened)
         return std::nullopt;
-    }
-    const auto header = sv::ReadProjectHeader(*bytes);
-    if (!header) {
-        sv::errorMessage(prompter, header.error(), file.string());
-        return std::nullopt;
-    }
+    const std::vector<std::uint8_t>* bytes = &opened->bytes;
+    const sv::ProjectHeader* header = &opened->header;
     ProjectImage out;
     if (sv::isStandardKind(header->kind) && !remote) {
         auto p = sv::OpenStandardProject(*bytes, *header, prompter);
